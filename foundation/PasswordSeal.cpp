@@ -20,65 +20,15 @@
 namespace kv {
 
 namespace {
-
-// Every kind of sealed text the program still reads, one row a kind: where it lives, who opens it, for
-// which purpose and target, and what the next save makes of it. The functions below follow this table;
-// a kind nobody writes any more is read only to be bound once to a whole target and purpose, or dropped.
-enum class TBoxPlace { Memory, Stored, Exchange };
-struct TBoxKind {
-    char Form;           // the letter of "$kvs?1$"
-    TBoxPlace Place;
-    bool Written;        // this version still writes it
-    const char *Opens;   // who opens it
-    const char *Purpose; // what it may be used for
-    const char *Target;  // where it may go
-    const char *OnSave;  // what the next save makes of it
-};
-const TBoxKind kBoxKinds[] = {
-    {'p', TBoxPlace::Memory, true, "this process", "none yet: an encryptor's key, or a password just typed",
-     "none yet: its element binds a log-on password to the whole target it names, or drops it",
-     "a log-on password: bound first ('t'); an encryptor's key: the domain's task key ('d', no purpose)"},
-    {'t', TBoxPlace::Memory, true, "this process, for the purpose in the box only",
-     "a backup's, a task session's or a domain script's log-on",
-     "the whole target in the box (server, port, database, user); a domain script's: the database it was read "
-     "from, bound by its log-on in one place (TLogonParam::SecretFor)",
-     "the domain's key of its purpose with purpose and target as associated data ('d'); a backup's or a task "
-     "session's without a whole target is dropped"},
-    {'u', TBoxPlace::Memory, false, "this process",
-     "none: an encryptor's key, or an older log-on password",
-     "none: a backup's is dropped; a task session's goes only to the program's own log-on and is bound to it; "
-     "a domain script's is bound to its purpose and to the database it is read from",
-     "a log-on password: bound by its element or dropped; an encryptor's key: the domain's task key"},
-    {'d', TBoxPlace::Stored, true,
-     "users with a right in its domain (task key); administrators only (backup key); anyone who reads a SQLite file",
-     "bound: the purpose in its head; unbound: none (task key) or an older backup's (backup key)",
-     "bound: the target in its head; unbound: none",
-     "kept as stored when it is of this domain; one of another domain, or one that does not open, is dropped"},
-    {'b', TBoxPlace::Stored, false, "administrators (the whole database's older key)", "none", "none",
-     "opened by an administrator and read as 'u'; kept as stored by anybody else"},
-    {'x', TBoxPlace::Exchange, true, "whoever has the exporter's passphrase",
-     "the purpose it carries (an older file's: none)", "the target it carries (an older file's: none)",
-     "read as 't' when it carries a purpose and a whole target, else as 'u' (a backup's then dropped by the import)"},
-};
-
-const TBoxKind *boxKindOf(QStringView text)
-{
-    if (text.size() < 7 || !text.startsWith(QLatin1String("$kvs")) || text.mid(5, 2) != QLatin1String("1$"))
-        return nullptr;
-    for (const TBoxKind &kind : kBoxKinds)
-        if (text.at(4) == QLatin1Char(kind.Form))
-            return &kind;
-    return nullptr;
-}
-
 const QString kProcessPrefix = QStringLiteral("$kvsp1$");
 // A password read from a stored box of an older version that names no purpose (process key).
 const QString kUnboundStoredPrefix = QStringLiteral("$kvsu1$");
 // A log-on password in memory with its purpose and the database and user it was sealed for: the box
 // holds the purpose (1 byte), the target's length (2 bytes), the target ("user@database") and the password.
 const QString kBoundProcessPrefix = QStringLiteral("$kvst1$");
+// A secret without purpose opened with a key only administrators receive: it keeps those readers.
+const QString kAdministratorsPrefix = QStringLiteral("$kvsa1$");
 const QString kStoredPrefix = QStringLiteral("$kvsd1$");
-const QString kLegacyPrefix = QStringLiteral("$kvsb1$"); // one key for the whole database, read by administrators
 const QString kExchangePrefix = QStringLiteral("$kvsx1$");
 // Inside an exchange box: a log-on password with its purpose and target follows (no password starts so).
 const QByteArray kExchangeBoundMark("\0kvst", 5);
@@ -190,16 +140,7 @@ QByteArray exportSalt(const QString &passphrase)
     return salt;
 }
 
-const QRegularExpression &sealedPattern()
-{
-    static const QRegularExpression re([] {
-        QString forms;
-        for (const TBoxKind &kind : kBoxKinds)
-            forms += QLatin1Char(kind.Form);
-        return QStringLiteral("\\$kvs([%1])1\\$[A-Za-z0-9+/=]*").arg(forms);
-    }());
-    return re;
-}
+const QRegularExpression &sealedPattern();
 
 // The user of the log-on a password belongs to: the nearest user tag before it.
 QString logonUserBefore(const QString &text, qsizetype pos)
@@ -247,13 +188,6 @@ bool aeadOpen(const QByteArray &key, const QByteArray &box, const QByteArray &ad
                reinterpret_cast<const unsigned char *>(key.constData())) == 0;
 }
 
-// Shown to whoever could have used the password: why the backup has none now.
-void warnBackupDropped(const QString &why)
-{
-    NotifyWarning(QStringLiteral("Пароль резервной копии области не используется: %1.\nАдминистратор вводит его заново "
-                                 "в дизайнере настроек области, проверив сервер и пользователя.")
-                      .arg(why));
-}
 
 // Every sealed password of the text replaced by fn(match); one pass over the text.
 template <typename Fn>
@@ -284,8 +218,6 @@ QString replaceReported(const QString &text, const QString &rowName, TExchangePa
         return replaced;
     });
 }
-
-QChar formOf(const QRegularExpressionMatch &m) { return m.captured(1).at(0); }
 
 QByteArray payloadOf(const QRegularExpressionMatch &m)
 {
@@ -454,6 +386,321 @@ QByteArray storedHead(int domainTag, TSealKind kind)
     return head;
 }
 
+// ---- the kinds of box: each row of kBoxKinds says who could open it, what it may open for and what
+// reading and saving make of it; the functions below do only what a row names
+
+struct TBoxKind;
+using TBoxMatch = QRegularExpressionMatch;
+
+// The domain and session a text is read from or stored for.
+struct TBoxContext {
+    TDbSession &Session;
+    int DomainTag;
+};
+
+constexpr unsigned purposeBit(TSealPurpose p) { return 1u << unsigned(p); }
+constexpr unsigned kLogonPurposes =
+    purposeBit(TSealPurpose::Backup) | purposeBit(TSealPurpose::TaskSession) | purposeBit(TSealPurpose::DomainLogon);
+constexpr unsigned kOwnPurpose = 1u << 8; // the one its box names
+
+struct TBoxKind {
+    char Form;           // the letter of "$kvs?1$"
+    TBoxPlace Place;
+    bool Written;        // this version still writes it
+    TBoxReaders Readers; // who could open what it was made from
+    unsigned Purposes;   // the log-ons it opens for (kOwnPurpose: the one its box names)
+    bool Secret;         // opens as a secret that is no log-on password (an encryptor's key)
+    // a stored text read: what the box becomes in memory (itself: kept as stored; empty: dropped)
+    QString (*Read)(const TBoxKind &, const TBoxMatch &, TBoxContext &);
+    // a text stored: what the box becomes in the row (empty: dropped)
+    QString (*Store)(const TBoxKind &, const TBoxMatch &, TBoxContext &);
+    // the password it holds for a log-on of that purpose; raises EConvertError when it holds none for it
+    TLogonSecret (*Logon)(const TBoxKind &, const QString &box, TSealPurpose purpose);
+    // what an exchange file carries of it under the passphrase (empty: left out)
+    QByteArray (*Carry)(const QString &box);
+    const char *Refused; // why it does not open for a purpose it lacks
+};
+
+TSealKind keyOf(TSealPurpose purpose) { return purpose == TSealPurpose::Backup ? TSealKind::Backup : TSealKind::Task; }
+
+// The readers of a box that the purpose of its own decides: a backup's are the administrators.
+TBoxReaders readersOf(TBoxReaders readers, TSealPurpose purpose)
+{
+    if (readers != TBoxReaders::ByKind)
+        return readers;
+    return purpose == TSealPurpose::Backup ? TBoxReaders::Administrators : TBoxReaders::DomainUsers;
+}
+
+// Whether a box of those readers may be sealed under a domain's key of that kind: every reader of the key
+// must have been one of them (administrators receive every key, the backup key nobody else).
+bool maySealUnder(TBoxReaders readers, TSealKind kind)
+{
+    switch (readers) {
+    case TBoxReaders::Anyone:
+    case TBoxReaders::DomainUsers: return true;
+    case TBoxReaders::Administrators: return kind == TSealKind::Backup;
+    default: return false;
+    }
+}
+
+QString readKept(const TBoxKind &, const TBoxMatch &m, TBoxContext &) { return m.captured(0); }
+
+QString storeKept(const TBoxKind &, const TBoxMatch &m, TBoxContext &) { return m.captured(0); }
+
+QString storeDropped(const TBoxKind &, const TBoxMatch &, TBoxContext &) { return QString(); }
+
+// A box of the process under the process key with the readers of what it was opened from, as a row of
+// that form and those readers: "$kvsu1$" (task key) or "$kvsa1$" (a key of administrators only).
+QString sealUnbound(const QByteArray &plain, TBoxReaders readers)
+{
+    return sealWith(processKey(), plain, QByteArray(),
+                    readers == TBoxReaders::Administrators ? kAdministratorsPrefix : kUnboundStoredPrefix);
+}
+
+// "$kvsd1$": what the domain's key opens goes to the process key with its purpose and target; a box of
+// another domain, or one that does not open, is dropped; one this user is not given the key of stays.
+QString readDomainBox(const TBoxKind &, const TBoxMatch &m, TBoxContext &c)
+{
+    const QByteArray box = payloadOf(m);
+    QByteArray plain;
+    if (box.size() < kStoredHead)
+        return QString();
+    const int tag = qFromBigEndian<qint32>(box.constData());
+    const bool bound = box[4] & kBoundMark;
+    const quint8 code = quint8(box[4] & ~kBoundMark);
+    if (tag != c.DomainTag) // a password planted from another domain is not used
+        return QString();
+    if (!bound) {
+        // an older version's box without purpose: under the task key, or under the backup key that only
+        // administrators receive (and it keeps those readers)
+        if (code != quint8(TSealKind::Task) && code != quint8(TSealKind::Backup))
+            return QString();
+        const QByteArray key = releasedKey(c.Session, c.DomainTag, TSealKind(code));
+        if (key.isEmpty())
+            return m.captured(0); // stays as stored: a save by this user keeps it
+        if (!openWith(key, box.constData() + kStoredHead, box.size() - kStoredHead, plain))
+            return QString();
+        return sealUnbound(plain, code == quint8(TSealKind::Backup) ? TBoxReaders::Administrators
+                                                                     : TBoxReaders::DomainUsers);
+    }
+    const auto purpose = TSealPurpose(code);
+    if (!isLogonPurpose(purpose))
+        return QString();
+    const QByteArray key = releasedKey(c.Session, c.DomainTag, keyOf(purpose));
+    if (key.isEmpty())
+        return m.captured(0);
+    const int size = box.size() > kStoredHead + 2 ? qFromBigEndian<quint16>(box.constData() + kStoredHead) : -1;
+    if (size < 0 || box.size() < kStoredHead + 2 + size)
+        return QString();
+    const QByteArray sealedFor = box.mid(kStoredHead + 2, size);
+    if (!aeadOpen(key, box.mid(kStoredHead + 2 + size), box.left(kStoredHead + 2 + size), plain))
+        return QString();
+    // it keeps its purpose and target in memory: only its own log-on opens it, for that target (a
+    // domain script's, for the database it was read from)
+    if (purpose == TSealPurpose::DomainLogon) {
+        QString database, user;
+        splitTarget(sealedFor, database, user);
+        return sealBound(purpose, plain, (user + u'@' + c.Session.LogonDatabase().trimmed()).toUtf8().left(0xFFFF));
+    }
+    return sealBound(purpose, plain, sealedFor);
+}
+
+// "$kvsb1$": the whole database's older key, given to administrators only; what it opens keeps those readers.
+QString readLegacyBox(const TBoxKind &, const TBoxMatch &m, TBoxContext &c)
+{
+    const QByteArray box = payloadOf(m);
+    QByteArray plain;
+    const QByteArray key = legacyKey(c.Session);
+    if (key.isEmpty() || !openWith(key, box.constData(), box.size(), plain))
+        return m.captured(0);
+    return sealUnbound(plain, TBoxReaders::Administrators);
+}
+
+// "$kvsd1$" kept when it is of this domain.
+QString storeOwnDomain(const TBoxKind &, const TBoxMatch &m, TBoxContext &c)
+{
+    const QByteArray box = payloadOf(m);
+    return box.size() >= kStoredHead && qFromBigEndian<qint32>(box.constData()) == c.DomainTag ? m.captured(0)
+                                                                                               : QString();
+}
+
+// A secret without purpose (an encryptor's key, an older log-on password): the task key, unbound, when its
+// readers may have it; else it is dropped.
+QString storeUnbound(const TBoxKind &kind, const TBoxMatch &m, TBoxContext &c)
+{
+    const QByteArray box = payloadOf(m);
+    QByteArray plain;
+    if (!maySealUnder(kind.Readers, TSealKind::Task) || !openWith(processKey(), box.constData(), box.size(), plain))
+        return QString();
+    const QByteArray key = DomainSealKey(c.Session, c.DomainTag, TSealKind::Task);
+    const QByteArray head = storedHead(c.DomainTag, TSealKind::Task);
+    return kStoredPrefix + QString::fromLatin1((head + boxWith(key, plain, storedNonce(key, head, plain))).toBase64());
+}
+
+// A log-on password bound in memory: under the domain's key of its purpose with purpose and target as the
+// box's associated data; a backup's or task session's without a whole target is dropped.
+QString storeBound(const TBoxKind &kind, const TBoxMatch &m, TBoxContext &c)
+{
+    TSealPurpose purpose = TSealPurpose::None;
+    QByteArray target, plain;
+    if (!openBound(m.captured(0), purpose, target, plain) || !isLogonPurpose(purpose) ||
+        !maySealUnder(readersOf(kind.Readers, purpose), keyOf(purpose)))
+        return QString();
+    if (needsWholeTarget(purpose) && !wholeTargetIn(target))
+        return QString(); // it would go wherever the text names later
+    QString database, user;
+    splitTarget(target, database, user);
+    // a domain script's pair logs on to the database its domain is read from: the box names the user only
+    if (purpose == TSealPurpose::DomainLogon)
+        target = (user + u'@').toUtf8().left(0xFFFF);
+    const QByteArray key = DomainSealKey(c.Session, c.DomainTag, keyOf(purpose));
+    QByteArray head(kStoredHead, '\0');
+    qToBigEndian<qint32>(c.DomainTag, head.data());
+    head[4] = char(quint8(purpose) | quint8(kBoundMark));
+    QByteArray size(2, '\0');
+    qToBigEndian<quint16>(quint16(target.size()), size.data());
+    head += size + target;
+    return kStoredPrefix + QString::fromLatin1((head + aeadBox(key, plain, head)).toBase64());
+}
+
+QString refusedText(const TBoxKind &kind, TSealPurpose purpose)
+{
+    const QString text = QString::fromUtf8(kind.Refused);
+    return text.contains(QLatin1String("%1")) ? text.arg(purposeText(purpose)) : text;
+}
+
+// A bound box: released for the target in it, for its own purpose only.
+TLogonSecret logonBound(const TBoxKind &, const QString &stored, TSealPurpose purpose)
+{
+    TSealPurpose sealedFor = TSealPurpose::None;
+    QByteArray target, plain;
+    if (!openBound(stored, sealedFor, target, plain))
+        throw EConvertError(QStringLiteral("Пароль не расшифровывается: он запечатан не этой программой"));
+    if (sealedFor != purpose)
+        throw EConvertError(QStringLiteral("Пароль сохранён для входа %1, а назначен входу %2: он здесь не "
+                                           "используется")
+                                .arg(purposeText(sealedFor), purposeText(purpose)));
+    QString database, user;
+    splitTarget(target, database, user);
+    if (needsWholeTarget(purpose) && !IsWholeLogonTarget(database, user))
+        throw EConvertError(QStringLiteral("Пароль %1 сохранён без полного адреса входа (%2): он не используется. "
+                                           "Введите его заново, указав сначала сервер, базу данных и пользователя")
+                                .arg(purposeText(purpose), QString::fromUtf8(target)));
+    // a domain script's pair entered in this process names no database: its log-on binds it (SecretFor)
+    if (database.isEmpty())
+        return TLogonSecret::Given(QString::fromUtf8(plain));
+    return TLogonSecret::For(QString::fromUtf8(plain), TLogonTarget::Of(database, user));
+}
+
+// A box of the process without target: released unbound for the purposes of its row; its object binds it.
+TLogonSecret logonGiven(const TBoxKind &kind, const QString &stored, TSealPurpose purpose)
+{
+    if (!(kind.Purposes & purposeBit(purpose)))
+        throw EConvertError(refusedText(kind, purpose));
+    const QByteArray box = QByteArray::fromBase64(stored.mid(kProcessPrefix.size()).toLatin1());
+    QByteArray plain;
+    if (!openWith(processKey(), box.constData(), box.size(), plain))
+        throw EConvertError(QStringLiteral("Пароль не расшифровывается: он запечатан не этой программой"));
+    return TLogonSecret::Given(QString::fromUtf8(plain));
+}
+
+TLogonSecret logonRefused(const TBoxKind &kind, const QString &, TSealPurpose purpose)
+{
+    throw EConvertError(refusedText(kind, purpose));
+}
+
+QByteArray carryPlain(const QString &stored)
+{
+    try {
+        return UnsealPassword(stored).toUtf8();
+    } catch (const EConvertError &) {
+        return QByteArray(); // a password this user did not open travels without it
+    }
+}
+
+// A log-on password travels with its purpose and target.
+QByteArray carryBound(const QString &stored)
+{
+    TSealPurpose purpose = TSealPurpose::None;
+    QByteArray target, plain;
+    if (!openBound(stored, purpose, target, plain) || plain.isEmpty() ||
+        (needsWholeTarget(purpose) && !wholeTargetIn(target)))
+        return QByteArray();
+    if (purpose == TSealPurpose::DomainLogon) { // it goes to the database that imports it
+        QString database, user;
+        splitTarget(target, database, user);
+        target = (user + u'@').toUtf8();
+    }
+    QByteArray head(kExchangeBoundMark);
+    head += char(purpose);
+    QByteArray size(2, '\0');
+    qToBigEndian<quint16>(quint16(target.size()), size.data());
+    return head + size + target + plain;
+}
+
+const char kNotOpened[] = "Пароль не открыт: у пользователя нет права на пароли этой области";
+
+// Every kind of sealed text the program reads, one row a kind. A kind nobody writes any more is read only
+// to be bound once within its readers, or dropped.
+const TBoxKind kBoxKinds[] = {
+    // entered in this process: an encryptor's key, or a log-on password its element binds to the whole
+    // target it names (then 't'); a key left so goes under the domain's task key
+    {'p', TBoxPlace::Memory, true, TBoxReaders::Anyone, kLogonPurposes, true, readKept, storeUnbound, logonGiven,
+     carryPlain, ""},
+    // a log-on password bound to its purpose and whole target (a domain script's: the database it is read from);
+    // stored under the key of its purpose
+    {'t', TBoxPlace::Memory, true, TBoxReaders::ByKind, kOwnPurpose, false, readKept, storeBound, logonBound,
+     carryBound, ""},
+    // opened from an older box without purpose under the task key (or an older exchange file's): never a
+    // backup's; a task session binds it to the program's own log-on, a script's pair to its user on the
+    // database it is read from; an encryptor's key goes under the task key again
+    {'u', TBoxPlace::Memory, false, TBoxReaders::DomainUsers,
+     purposeBit(TSealPurpose::TaskSession) | purposeBit(TSealPurpose::DomainLogon), true, readKept, storeUnbound,
+     logonGiven, carryPlain,
+     "Пароль резервной копии сохранён прежней версией программы без привязки к серверу: он не используется. "
+     "Администратор вводит его заново в дизайнере настроек области, проверив сервер и пользователя."},
+    // opened from an older box without purpose under a key only administrators receive (the whole database's
+    // older key, the backup key): it opens for nothing and is sealed under no key others receive, so it is
+    // dropped, its element telling the administrator
+    {'a', TBoxPlace::Memory, false, TBoxReaders::Administrators, 0, false, readKept, storeUnbound, logonRefused,
+     nullptr,
+     "Пароль входа %1 не используется: он сохранён прежней версией программы под ключом, который выдаётся только "
+     "администраторам, и не говорит, для какого входа и сервера он. Администратор вводит пароль заново."},
+    // under a domain's key: the task key (users with a right in the domain) or the backup key (administrators);
+    // bound: purpose and target in its head
+    {'d', TBoxPlace::Stored, true, TBoxReaders::ByKind, 0, false, readDomainBox, storeOwnDomain, logonRefused,
+     nullptr, kNotOpened},
+    // the whole database's older key (administrators)
+    {'b', TBoxPlace::Stored, false, TBoxReaders::Administrators, 0, false, readLegacyBox, storeKept, logonRefused,
+     nullptr, kNotOpened},
+    // under an exporter's passphrase: opened by the import only
+    {'x', TBoxPlace::Exchange, true, TBoxReaders::Anyone, 0, false, readKept, storeDropped, logonRefused, nullptr,
+     kNotOpened},
+};
+
+const TBoxKind *boxKindOf(QStringView text)
+{
+    if (text.size() < 7 || !text.startsWith(QLatin1String("$kvs")) || text.mid(5, 2) != QLatin1String("1$"))
+        return nullptr;
+    for (const TBoxKind &kind : kBoxKinds)
+        if (text.at(4) == QLatin1Char(kind.Form))
+            return &kind;
+    return nullptr;
+}
+
+const TBoxKind &kindOf(const TBoxMatch &m) { return *boxKindOf(m.capturedView(0)); }
+
+const QRegularExpression &sealedPattern()
+{
+    static const QRegularExpression re([] {
+        QString forms;
+        for (const TBoxKind &kind : kBoxKinds)
+            forms += QLatin1Char(kind.Form);
+        return QStringLiteral("\\$kvs([%1])1\\$[A-Za-z0-9+/=]*").arg(forms);
+    }());
+    return re;
+}
+
 } // namespace
 
 QByteArray DomainSealKey(TDbSession &session, int domainTag, TSealKind kind)
@@ -509,16 +756,20 @@ QString SealLogonPassword(const TLogonSecret &secret, TSealPurpose purpose, cons
 
 QString BindEnteredPassword(const QString &stored, TSealPurpose purpose, const QString &database, const QString &user)
 {
-    if (stored.startsWith(kUnboundStoredPrefix)) {
-        // an older password without purpose: a backup's is never used; a domain script's pair is bound to its
-        // purpose once (its target is the database it is read from); a task session binds its own
-        if (purpose == TSealPurpose::Backup)
-            return QString();
-        if (purpose != TSealPurpose::DomainLogon)
-            return stored;
-    } else if (!stored.startsWith(kProcessPrefix)) {
+    const TBoxKind *kind = boxKindOf(stored);
+    if (!kind || kind->Place != TBoxPlace::Memory)
         return stored;
-    }
+    // one that may not open for this purpose, or whose readers are fewer than its element's, is not kept
+    if (!PasswordRefusal(stored, purpose).isEmpty())
+        return QString();
+    if (kind->Purposes == kOwnPurpose)
+        return stored; // bound already
+    if (!(kind->Purposes & purposeBit(purpose)))
+        return QString();
+    // an older password without purpose: a domain script's pair is bound to its purpose once (its target is the
+    // database it is read from); a task session binds its own (ReadingDone)
+    if (kind->Readers != TBoxReaders::Anyone && purpose != TSealPurpose::DomainLogon)
+        return stored;
     try {
         return SealLogonPassword(TLogonSecret::Given(UnsealPassword(stored)), purpose, database, user);
     } catch (const Exception &) {
@@ -530,38 +781,51 @@ TLogonSecret OpenSealedLogon(const QString &stored, TSealPurpose purpose)
 {
     if (stored.isEmpty())
         return TLogonSecret();
-    if (stored.startsWith(kBoundProcessPrefix)) {
-        TSealPurpose sealedFor = TSealPurpose::None;
+    if (const TBoxKind *kind = boxKindOf(stored))
+        return kind->Logon(*kind, stored, purpose);
+    return TLogonSecret::Given(UnsealPassword(stored)); // a foreign text: empty with its warning
+}
+
+QString PasswordRefusal(const QString &stored, TSealPurpose element)
+{
+    const TBoxKind *kind = boxKindOf(stored);
+    if (!kind || kind->Place != TBoxPlace::Memory)
+        return QString();
+    TSealPurpose purpose = TSealPurpose::None;
+    if (kind->Purposes == kOwnPurpose) {
         QByteArray target, plain;
-        if (!openBound(stored, sealedFor, target, plain))
-            throw EConvertError(QStringLiteral("Пароль не расшифровывается: он запечатан не этой программой"));
-        if (sealedFor != purpose)
-            throw EConvertError(QStringLiteral("Пароль сохранён для входа %1, а назначен входу %2: он здесь не "
-                                               "используется")
-                                    .arg(purposeText(sealedFor), purposeText(purpose)));
-        QString database, user;
-        splitTarget(target, database, user);
-        if (needsWholeTarget(purpose) && !IsWholeLogonTarget(database, user))
-            throw EConvertError(QStringLiteral("Пароль %1 сохранён без полного адреса входа (%2): он не используется. "
-                                               "Введите его заново, указав сначала сервер, базу данных и пользователя")
-                                    .arg(purposeText(purpose), QString::fromUtf8(target)));
-        // a domain script's pair entered in this process names no database: its log-on binds it (SecretFor)
-        if (database.isEmpty())
-            return TLogonSecret::Given(QString::fromUtf8(plain));
-        return TLogonSecret::For(QString::fromUtf8(plain), TLogonTarget::Of(database, user));
+        if (!openBound(stored, purpose, target, plain))
+            return QString();
     }
-    if (stored.startsWith(kUnboundStoredPrefix) && purpose == TSealPurpose::Backup)
-        throw EConvertError(QStringLiteral("Пароль резервной копии сохранён прежней версией программы без привязки к "
-                                           "серверу: он не используется. Администратор вводит его заново в дизайнере "
-                                           "настроек области, проверив сервер и пользователя."));
-    const QByteArray box = QByteArray::fromBase64(stored.mid(kProcessPrefix.size()).toLatin1());
-    QByteArray plain;
-    if (stored.startsWith(kProcessPrefix) || stored.startsWith(kUnboundStoredPrefix)) {
-        if (!openWith(processKey(), box.constData(), box.size(), plain))
-            throw EConvertError(QStringLiteral("Пароль не расшифровывается: он запечатан не этой программой"));
-        return TLogonSecret::Given(QString::fromUtf8(plain));
-    }
-    return TLogonSecret::Given(UnsealPassword(stored)); // a foreign text: empty with its warning, or the refusal
+    if (maySealUnder(readersOf(kind->Readers, purpose), keyOf(element)))
+        return QString();
+    if (kind->Purposes == kOwnPurpose)
+        return QStringLiteral("Пароль сохранён для входа %1, а назначен %2: он здесь не используется")
+            .arg(purposeText(purpose), element == TSealPurpose::None ? QStringLiteral("элементу без входа")
+                                                                     : QStringLiteral("входу ") + purposeText(element));
+    return refusedText(*kind, element);
+}
+
+QString WithoutRefusedPasswords(const QString &text, TSealPurpose element, QStringList *why)
+{
+    if (!TextHoldsPasswords(text))
+        return text;
+    return replaceSealed(text, [&](const QRegularExpressionMatch &m) -> QString {
+        const QString refusal = PasswordRefusal(m.captured(0), element);
+        if (refusal.isEmpty())
+            return m.captured(0);
+        if (why)
+            *why << refusal;
+        return QString();
+    });
+}
+
+QList<TBoxKindRow> BoxKinds()
+{
+    QList<TBoxKindRow> rows;
+    for (const TBoxKind &kind : kBoxKinds)
+        rows.append({QLatin1Char(kind.Form), kind.Place, kind.Written, kind.Readers});
+    return rows;
 }
 
 PasswordKeySource SetPasswordKeySource(PasswordKeySource source)
@@ -577,7 +841,11 @@ bool IsSealedPassword(const QString &stored)
     return kind && kind->Place != TBoxPlace::Exchange;
 }
 
-bool IsPurposeLessPassword(const QString &stored) { return stored.startsWith(kUnboundStoredPrefix); }
+bool IsPurposeLessPassword(const QString &stored)
+{
+    const TBoxKind *kind = boxKindOf(stored);
+    return kind && kind->Place == TBoxPlace::Memory && kind->Purposes != kOwnPurpose && kind->Readers != TBoxReaders::Anyone;
+}
 
 bool IsOpenedPassword(const QString &stored)
 {
@@ -619,10 +887,12 @@ QString UnsealPassword(const QString &stored)
                                      "Введите пароль заново."));
         return QString();
     }
-    if (stored.startsWith(kBoundProcessPrefix))
-        throw EConvertError(QStringLiteral("Пароль входа открывается только для своего входа"));
-    if (!stored.startsWith(kProcessPrefix) && !stored.startsWith(kUnboundStoredPrefix))
-        throw EConvertError(QStringLiteral("Пароль не открыт: у пользователя нет права на пароли этой области"));
+    const TBoxKind &kind = *boxKindOf(stored);
+    if (!kind.Secret) {
+        if (kind.Purposes == kOwnPurpose)
+            throw EConvertError(QStringLiteral("Пароль входа открывается только для своего входа"));
+        throw EConvertError(refusedText(kind, TSealPurpose::None));
+    }
     const QByteArray key = processKey();
     const QByteArray box = QByteArray::fromBase64(stored.mid(kProcessPrefix.size()).toLatin1());
     QByteArray plain;
@@ -635,68 +905,11 @@ QString OpenStoredSecrets(const QString &text, int domainTag, TDbSession &sessio
 {
     if (!TextHoldsPasswords(text))
         return text;
-    // A backup password sealed before passwords were bound to their server: whoever may open it
-    // learns that it is no longer sent anywhere; the others keep it as stored.
-    auto openUnbound = [&](const QRegularExpressionMatch &m) -> QString {
-        if (releasedKey(session, domainTag, TSealKind::Backup).isEmpty())
-            return m.captured(0);
-        warnBackupDropped(QStringLiteral("он сохранён прежней версией программы без привязки к серверу"));
-        return QString();
-    };
     // What a box is and where it may go is in the box: the object that reads it asks for its own purpose.
-    return replaceSealed(text, [&](const QRegularExpressionMatch &m) -> QString {
-        const QChar form = formOf(m);
-        const QByteArray box = payloadOf(m);
-        QByteArray plain;
-        if (form == QLatin1Char('d')) {
-            if (box.size() < kStoredHead)
-                return QString();
-            const int tag = qFromBigEndian<qint32>(box.constData());
-            const bool bound = box[4] & kBoundMark;
-            const quint8 code = quint8(box[4] & ~kBoundMark);
-            if (tag != domainTag) // a password planted from another domain is not used
-                return QString();
-            if (!bound) {
-                if (code == quint8(TSealKind::Backup))
-                    return openUnbound(m);
-                if (code != quint8(TSealKind::Task))
-                    return QString();
-                const QByteArray key = releasedKey(session, domainTag, TSealKind::Task);
-                if (key.isEmpty())
-                    return m.captured(0); // stays as stored: a save by this user keeps it
-                if (!openWith(key, box.constData() + kStoredHead, box.size() - kStoredHead, plain))
-                    return QString();
-                return sealWith(processKey(), plain, QByteArray(), kUnboundStoredPrefix);
-            }
-            const auto purpose = TSealPurpose(code);
-            if (!isLogonPurpose(purpose))
-                return QString();
-            const QByteArray key =
-                releasedKey(session, domainTag, purpose == TSealPurpose::Backup ? TSealKind::Backup : TSealKind::Task);
-            if (key.isEmpty())
-                return m.captured(0);
-            const int size = box.size() > kStoredHead + 2 ? qFromBigEndian<quint16>(box.constData() + kStoredHead) : -1;
-            if (size < 0 || box.size() < kStoredHead + 2 + size)
-                return QString();
-            const QByteArray sealedFor = box.mid(kStoredHead + 2, size);
-            if (!aeadOpen(key, box.mid(kStoredHead + 2 + size), box.left(kStoredHead + 2 + size), plain))
-                return QString();
-            // it keeps its purpose and target in memory: only its own log-on opens it, for that target (a
-            // domain script's, for the database it was read from)
-            if (purpose == TSealPurpose::DomainLogon) {
-                QString database, user;
-                splitTarget(sealedFor, database, user);
-                return sealBound(purpose, plain, (user + u'@' + session.LogonDatabase().trimmed()).toUtf8().left(0xFFFF));
-            }
-            return sealBound(purpose, plain, sealedFor);
-        }
-        if (form == QLatin1Char('b')) {
-            const QByteArray key = legacyKey(session);
-            if (key.isEmpty() || !openWith(key, box.constData(), box.size(), plain))
-                return m.captured(0);
-            return sealWith(processKey(), plain, QByteArray(), kUnboundStoredPrefix);
-        }
-        return m.captured(0);
+    TBoxContext context{session, domainTag};
+    return replaceSealed(text, [&](const TBoxMatch &m) {
+        const TBoxKind &kind = kindOf(m);
+        return kind.Read(kind, m, context);
     });
 }
 
@@ -705,45 +918,10 @@ QString SealStoredSecrets(const QString &text, int domainTag, TDbSession &sessio
     if (!TextHoldsPasswords(text))
         return text;
     initSodium();
-    return replaceSealed(text, [&](const QRegularExpressionMatch &m) -> QString {
-        const QChar form = formOf(m);
-        const QByteArray box = payloadOf(m);
-        if (form == QLatin1Char('d'))
-            return box.size() >= kStoredHead && qFromBigEndian<qint32>(box.constData()) == domainTag ? m.captured(0)
-                                                                                                  : QString();
-        if (form == QLatin1Char('b'))
-            return m.captured(0); // opened and sealed per domain by the next administrator who saves it
-        QByteArray plain;
-        if (form == QLatin1Char('p') || form == QLatin1Char('u')) {
-            // a secret without purpose (an encryptor's key, an older log-on password): the task key, unbound
-            if (!openWith(processKey(), box.constData(), box.size(), plain))
-                return QString();
-            const QByteArray key = DomainSealKey(session, domainTag, TSealKind::Task);
-            const QByteArray head = storedHead(domainTag, TSealKind::Task);
-            return kStoredPrefix + QString::fromLatin1((head + boxWith(key, plain, storedNonce(key, head, plain))).toBase64());
-        }
-        if (form != QLatin1Char('t'))
-            return QString();
-        TSealPurpose purpose = TSealPurpose::None;
-        QByteArray target;
-        if (!openBound(m.captured(0), purpose, target, plain) || !isLogonPurpose(purpose))
-            return QString();
-        if (needsWholeTarget(purpose) && !wholeTargetIn(target))
-            return QString(); // it would go wherever the text names later
-        QString database, user;
-        splitTarget(target, database, user);
-        // a domain script's pair logs on to the database its domain is read from: the box names the user only
-        if (purpose == TSealPurpose::DomainLogon)
-            target = (user + u'@').toUtf8().left(0xFFFF);
-        const QByteArray key =
-            DomainSealKey(session, domainTag, purpose == TSealPurpose::Backup ? TSealKind::Backup : TSealKind::Task);
-        QByteArray head(kStoredHead, '\0');
-        qToBigEndian<qint32>(domainTag, head.data());
-        head[4] = char(quint8(purpose) | quint8(kBoundMark));
-        QByteArray size(2, '\0');
-        qToBigEndian<quint16>(quint16(target.size()), size.data());
-        head += size + target;
-        return kStoredPrefix + QString::fromLatin1((head + aeadBox(key, plain, head)).toBase64());
+    TBoxContext context{session, domainTag};
+    return replaceSealed(text, [&](const TBoxMatch &m) {
+        const TBoxKind &kind = kindOf(m);
+        return kind.Store(kind, m, context);
     });
 }
 
@@ -776,36 +954,11 @@ QString SealTextForExchange(const QString &text, const QString &passphrase, cons
     if (!TextHoldsPasswords(text) && !TextHoldsExchangePasswords(text))
         return text;
     initSodium();
-    return replaceReported(text, rowName, report, [&](const QRegularExpressionMatch &m) -> QString {
-        if (formOf(m) == QLatin1Char('x') || passphrase.isEmpty())
+    return replaceReported(text, rowName, report, [&](const TBoxMatch &m) -> QString {
+        const TBoxKind &kind = kindOf(m);
+        if (passphrase.isEmpty() || !kind.Carry)
             return QString();
-        QByteArray payload;
-        if (formOf(m) == QLatin1Char('t')) {
-            // a log-on password travels with its purpose and target
-            TSealPurpose purpose = TSealPurpose::None;
-            QByteArray target, plain;
-            if (!openBound(m.captured(0), purpose, target, plain) || plain.isEmpty() ||
-                (needsWholeTarget(purpose) && !wholeTargetIn(target)))
-                return QString();
-            if (purpose == TSealPurpose::DomainLogon) { // it goes to the database that imports it
-                QString database, user;
-                splitTarget(target, database, user);
-                target = (user + u'@').toUtf8();
-            }
-            QByteArray head(kExchangeBoundMark);
-            head += char(purpose);
-            QByteArray size(2, '\0');
-            qToBigEndian<quint16>(quint16(target.size()), size.data());
-            payload = head + size + target + plain;
-        } else {
-            QString clear;
-            try {
-                clear = UnsealPassword(m.captured(0));
-            } catch (const EConvertError &) {
-                return QString(); // a password this user did not open travels without it
-            }
-            payload = clear.toUtf8();
-        }
+        const QByteArray payload = kind.Carry(m.captured(0));
         if (payload.isEmpty())
             return QString();
         const QByteArray salt = exportSalt(passphrase);
@@ -820,8 +973,8 @@ QString OpenTextFromExchange(const QString &text, const QString &passphrase, con
     if (!TextHoldsPasswords(text) && !TextHoldsExchangePasswords(text))
         return text;
     initSodium();
-    return replaceReported(text, rowName, report, [&](const QRegularExpressionMatch &m) -> QString {
-        if (formOf(m) != QLatin1Char('x') || passphrase.isEmpty())
+    return replaceReported(text, rowName, report, [&](const TBoxMatch &m) -> QString {
+        if (kindOf(m).Place != TBoxPlace::Exchange || passphrase.isEmpty())
             return QString(); // sealed under another database's key, or no passphrase given
         const QByteArray box = QByteArray::fromBase64(m.captured(0).mid(kExchangePrefix.size()).toLatin1());
         const int saltSize = crypto_pwhash_SALTBYTES;
@@ -841,7 +994,7 @@ QString OpenTextFromExchange(const QString &text, const QString &passphrase, con
             return sealBound(purpose, plain.mid(at + 3 + size), plain.mid(at + 3, size));
         }
         // no purpose and no target came with it (an older box, or an older file): it stays so
-        return plain.isEmpty() ? QString() : sealWith(processKey(), plain, QByteArray(), kUnboundStoredPrefix);
+        return plain.isEmpty() ? QString() : sealUnbound(plain, TBoxReaders::DomainUsers);
     });
 }
 

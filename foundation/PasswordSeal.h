@@ -41,6 +41,23 @@ enum class TSealKind { Task = 0, Backup = 1 };
 // What a log-on password is for; a backup's opens under the backup key, the others under the task key.
 enum class TSealPurpose { None = 0, Backup = 1, TaskSession = 2, DomainLogon = 3 };
 
+// Where a kind of box lives, and who could open what a box was made from.
+enum class TBoxPlace { Memory, Stored, Exchange };
+enum class TBoxReaders {
+    Anyone,         // entered in this process, or carried by an exchange file whose passphrase the importer gave
+    DomainUsers,    // the task key of its domain: every user with a right in it
+    ByKind,         // the key its box names: a backup's (administrators) or the task key
+    Administrators, // a key only administrators receive: the whole database's older key, the backup key
+};
+// One row of the table of kinds (tests walk every row).
+struct TBoxKindRow {
+    QChar Form; // the letter of "$kvs?1$"
+    TBoxPlace Place;
+    bool Written; // this version still makes it
+    TBoxReaders Readers;
+};
+QList<TBoxKindRow> BoxKinds();
+
 // Whether a backup's or a task session's password may be kept for that database and user: the server (or
 // SQLite file), database and user are all named; what is missing, in words for the user ("сервер, база
 // данных"), empty when nothing is.
@@ -67,6 +84,13 @@ QString BindEnteredPassword(const QString &stored, TSealPurpose purpose, const Q
 // for a box of another purpose, a backup's or task session's box without a whole target, or one this
 // user's database did not open.
 TLogonSecret OpenSealedLogon(const QString &stored, TSealPurpose purpose);
+// Why a password opened in this process may not stay in an element of that purpose (TSealPurpose::None: an
+// element that is no log-on, such as a task's object): its box was opened with a key fewer users receive
+// than the element's key, or it is a backup's. Empty: it may stay.
+QString PasswordRefusal(const QString &stored, TSealPurpose element);
+// The text without the passwords its element may not keep; why each went is added to why.
+QString WithoutRefusedPasswords(const QString &text, TSealPurpose element, QStringList *why);
+
 // True for a password read from a stored box of an older version that names no purpose, or carried by an
 // exchange file without one: no text says where it may go.
 bool IsPurposeLessPassword(const QString &stored);

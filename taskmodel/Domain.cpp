@@ -1,6 +1,7 @@
 #include "taskmodel/Domain.h"
 
 #include "foundation/OracleQuery.h"
+#include "foundation/PasswordSeal.h"
 #include "foundation/Save.h"
 #include "foundation/Serializer.h"
 #include "foundation/TaskScripts.h"
@@ -113,11 +114,44 @@ void TDomain::LoadFromText(const QString &text)
     TSerializer reader;
     reader.Exclude()->Add(QStringLiteral("TaskID"));
     bool passRead = false; // the backup password came with this text (not kept from before)
-    reader.OnValue = [&passRead](const TReadValue &v) {
-        if (v.Path.join(u'.').compare(QLatin1String("ExpOptions.Pass"), Qt::CaseInsensitive) == 0)
+    struct TRead {
+        QPointer<QObject> Holder;
+        TPropInfo Prop;
+        QString Path;
+    };
+    QList<TRead> holding; // the values that came with passwords
+    reader.OnValue = [&](const TReadValue &v) {
+        const QString path = v.Path.join(u'.');
+        if (path.compare(QLatin1String("ExpOptions.Pass"), Qt::CaseInsensitive) == 0)
             passRead = true;
+        else if (TextHoldsPasswords(v.Text))
+            holding.append({v.Holder, v.Prop, path});
     };
     reader.ReadObject(m_options, scanner.ValueBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
+    // a password only the backup's element may hold (one that only administrators could open) goes from any
+    // other as the domain is read, and whoever opened it is told which element held it
+    QStringList dropped;
+    for (const TRead &r : std::as_const(holding)) {
+        auto *pair = qobject_cast<TLogonParam *>(r.Holder.data());
+        const bool isPass = pair && r.Prop.Name() == QLatin1String("Pass");
+        if (!r.Holder || (!isPass && r.Prop.PropType().id() != QMetaType::QString))
+            continue;
+        const QString text = isPass ? pair->StoredPass() : r.Prop.MetaProperty().read(r.Holder).toString();
+        QStringList why;
+        const QString kept = WithoutRefusedPasswords(text, isPass ? pair->Purpose() : TSealPurpose::None, &why);
+        if (kept == text)
+            continue;
+        if (isPass)
+            pair->SetPass(kept);
+        else
+            r.Prop.MetaProperty().write(r.Holder, kept);
+        for (const QString &w : std::as_const(why))
+            dropped << QStringLiteral("%1: %2").arg(r.Path, w);
+    }
+    if (!dropped.isEmpty())
+        NotifyWarning(QStringLiteral("Пароли настроек области, которые здесь не используются, удалены; при сохранении "
+                                     "настроек они не записываются:\n%1\nАдминистратор вводит их заново.")
+                          .arg(dropped.join(u'\n')));
     // A backup log-on written twice, or with elements it does not have, reads other than a look at the
     // text suggests: its password is not trusted, and its next save is written plain.
     QStringList odd;
@@ -128,9 +162,10 @@ void TDomain::LoadFromText(const QString &text)
     // one that names no purpose (an older version's, or an older exchange file's) is never a backup's
     if (odd.isEmpty() && passRead && exp->HoldsPurposeLess()) {
         exp->SetPass(QString());
-        NotifyWarning(QStringLiteral("Пароль резервной копии области удалён: он записан без назначения и сервера "
-                                     "(прежней версией программы или в файле обмена прежней версии).\nАдминистратор "
-                                     "вводит его заново в дизайнере настроек области, проверив сервер и пользователя."));
+        NotifyWarning(QStringLiteral("Пароль резервной копии области удалён: он сохранён прежней версией программы без "
+                                     "привязки к серверу (или записан в файле обмена прежней версии без назначения и "
+                                     "сервера).\nАдминистратор вводит его заново в дизайнере настроек области, проверив "
+                                     "сервер и пользователя."));
     }
     // the password the options hold as read: a backup's for the server, database and user they name, or none
     if (odd.isEmpty() && passRead && IsOpenedPassword(exp->Pass())) {

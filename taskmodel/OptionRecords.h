@@ -89,6 +89,9 @@ public:
     TLogonSecret SecretFor(const QString &ownDatabase) const;
     // The pair holds a password of an older version or file that names no purpose.
     bool HoldsPurposeLess() const;
+    // The password as read or entered, before the pair binds it; what the pair's password is for.
+    QString StoredPass() const { return m_pass; }
+    TSealPurpose Purpose() const { return PassPurpose(); }
     // A pair counts as given when both User and Pass are set.
     bool IsGiven() const { return !m_user.isEmpty() && !m_pass.isEmpty(); }
 

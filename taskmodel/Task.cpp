@@ -1,8 +1,10 @@
 #include "taskmodel/Task.h"
 
+#include "foundation/PasswordSeal.h"
 #include "foundation/Serializer.h"
 #include "foundation/TaskScripts.h"
 #include "foundation/TextScanner.h"
+#include "platform/core/Notifier.h"
 
 namespace kv {
 
@@ -67,16 +69,41 @@ TTask::~TTask() = default;
 void TTask::LoadFromText(const QString &text)
 {
     TTextScanner scanner(text);
+    // a password the element holding it may not keep (one only administrators could open, a backup's) goes
+    // as the task is read, and whoever opened it is told which element held it
+    QStringList dropped;
+    const auto keepable = [&dropped](const QString &xml, TSealPurpose element, const QString &where) {
+        QStringList why;
+        const QString kept = WithoutRefusedPasswords(xml, element, &why);
+        for (const QString &w : std::as_const(why))
+            dropped << QStringLiteral("%1: %2").arg(where, w);
+        return kept;
+    };
     {
         TrackingOff guard(m_objects);
         if (scanner.SkipTo(QStringLiteral("[HEADER]")))
-            ObjectFromText(m_options, scanner.ValueBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
+            ObjectFromText(m_options, keepable(scanner.ValueBetween(QStringLiteral("XML["), QStringLiteral("]XML")),
+                                               TSealPurpose::DomainLogon, QStringLiteral("настройки задачи")));
         while (!scanner.AtEnd()) {
             if (!scanner.SkipTo(QStringLiteral("[ROW]")))
                 break; // no further row anywhere ahead
             m_objects->ReadRow(scanner);
         }
+        for (int i = 0; i < m_objects->Count(); ++i) {
+            TTaskCollectionObject *row = m_objects->GetItem(i);
+            if (!TextHoldsPasswords(row->XML()))
+                continue;
+            const TSealPurpose element = row->TypeCode() == obtSession ? TSealPurpose::TaskSession : TSealPurpose::None;
+            const QString kept =
+                keepable(row->XML(), element, QStringLiteral("%1 (ID = %2)").arg(row->GetDisplayText()).arg(row->ID()));
+            if (kept != row->XML())
+                row->SetXML(kept);
+        }
     }
+    if (!dropped.isEmpty())
+        NotifyWarning(QStringLiteral("Пароли задачи, которые здесь не используются, удалены; при сохранении задачи они "
+                                     "не записываются:\n%1\nАдминистратор вводит их заново.")
+                          .arg(dropped.join(u'\n')));
     for (int i = 0; i < m_options->ImageListItems()->Count(); ++i)
         m_options->ImageListItems()->GetItem(i)->UpdateImages();
 }

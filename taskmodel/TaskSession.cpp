@@ -51,9 +51,11 @@ void TTaskSession::SetSealedLogonPassword(const QString &stored)
     SetLogonSecret(secret);
     m_inherited = false;
     m_purposeLess = !secret.IsEmpty() && IsPurposeLessPassword(stored);
-    // one typed just now (the designer's password row) is written sealed for the session's target, never as given
+    // one typed just now (the designer's password row) is written sealed for the session's target, never as given;
+    // one that fewer users could open than the task key's (a backup's) is not written at all
     const bool typed = !secret.IsEmpty() && !secret.IsBound() && !m_purposeLess;
-    m_stored = IsSealedPassword(stored) && !typed ? stored : QString();
+    const bool refused = !PasswordRefusal(stored, TSealPurpose::TaskSession).isEmpty();
+    m_stored = IsSealedPassword(stored) && !typed && !refused ? stored : QString();
     m_storedSecret = typed ? TLogonSecret() : secret;
     m_storedTarget = LogonTarget();
 }

@@ -28,7 +28,8 @@ public:
     THost *Host() const override { return m_host; }
 
     Q_INVOKABLE bool IsLogonUsernameStored() const { return !LogonUsername().isEmpty(); }
-    Q_INVOKABLE bool IsLogonPasswordStored() const { return !LogonPassword().isEmpty(); }
+    // whether the text writes a password (one held, or a box kept as read): asked without opening it
+    Q_INVOKABLE bool IsLogonPasswordStored() const { return HasLogonPassword() || !m_stored.isEmpty(); }
     Q_INVOKABLE bool IsLogonDatabaseStored() const { return !LogonDatabase().isEmpty(); }
 
     // The password as the task text stores it (sealed for the session's target), and its reading.

@@ -682,6 +682,37 @@ TEST_P(LogonGate, AStoredBoxOpensForItsOwnPurposeAndTargetOnly)
     EXPECT_FALSE(OpenSealedLogon(oldRead, TSealPurpose::TaskSession).IsBound());
 }
 
+// A password typed in the designer goes, once its session is written, only where the session named then: a
+// server changed afterwards in the same designer by another way than the property editor (a property set by
+// its name, as a change of properties does) does not take it along, and the other server receives nothing.
+// Whether the text writes a password is asked without opening it.
+TEST_P(LogonGate, ATypedSessionPasswordStaysWithTheServerItWasWrittenFor)
+{
+    TFakePgServer fake;
+    TTaskSession session;
+    session.SetLogonUsername(Admin->LogonUsername());
+    session.SetLogonDatabase(Admin->LogonDatabase());
+    session.SetSealedLogonPassword(SealPassword(Admin->LogonPassword())); // what the inspector's password row does
+    EXPECT_TRUE(session.IsLogonPasswordStored());
+    const QString written = ObjectToText(&session);
+    ASSERT_TRUE(written.contains(QStringLiteral("<LogonPassword>$kvst1$"))) << written.toStdString();
+    ASSERT_TRUE(session.LogonSecret().IsBound());
+    EXPECT_EQ(session.LogonSecret().Target(), Admin->LogonTarget());
+    for (const char *name : {"LogonDatabase", "logondatabase"}) {
+        SetPropValue(&session, QString::fromLatin1(name), fake.Url());
+        EXPECT_EQ(session.LogonDatabase(), fake.Url()) << name;
+        EXPECT_THROW(session.LogOn(), Exception) << name;
+        // moved elsewhere, it still says a password is written (the one kept for where it was written)
+        EXPECT_TRUE(session.IsLogonPasswordStored()) << name;
+    }
+    EXPECT_EQ(fake.Connections(), 0);
+    EXPECT_TRUE(fake.Received().isEmpty()) << fake.Received().toStdString();
+    // back where it was written, it goes there
+    session.SetLogonDatabase(Admin->LogonDatabase());
+    session.LogOn();
+    EXPECT_TRUE(session.Connected());
+}
+
 KV_DB_TEST_ENGINES(LogonGate);
 
 namespace {

@@ -8,6 +8,7 @@
 // each it checks the key the box is kept under (a backup password never under the key every user of the
 // domain receives), whether it opens, and that a fake server on another address receives nothing.
 #include "app/Startup.h"
+#include "designer/ObjectFiles.h"
 #include "foundation/Archive.h"
 #include "foundation/PasswordSeal.h"
 #include "foundation/Serializer.h"
@@ -25,6 +26,8 @@
 #include "tests/foundation/test_db_env.h"
 
 #include <QFileInfo>
+#include <optional>
+#include <set>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -548,8 +551,9 @@ protected:
         // reader's own log-on); a script's pair has it bound to the user it names, by the import or the first read
         case TOrigin::OldFileWithPhrase:
         case TOrigin::UnboundTaskBox:
-        case TOrigin::LegacyBox:
         case TOrigin::UserAtBox: return p == TPurpose::ScriptPair && may && same;
+        // only administrators could open it: it goes under no key that others receive
+        case TOrigin::LegacyBox: return false;
         default: return false;
         }
     }
@@ -648,7 +652,7 @@ TEST_P(PasswordSpace, EveryKeptPasswordGoesToItsOwnTargetOnly)
                     EXPECT_FALSE(OpenedByTaskKey(text, DomainSealKey(*Admin, tag, TSealKind::Task))
                                      .contains(PasswordOf(TPurpose::Backup)))
                         << where << ", " << when << ": the backup password is under the key every user of the domain has";
-                    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\$kvs[ptu]1\\$")))) << where;
+                    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\$kvs[ptua]1\\$")))) << where;
                 }
             };
             if (!PlantedBySql(origin))
@@ -684,3 +688,420 @@ TEST_P(PasswordSpace, EveryKeptPasswordGoesToItsOwnTargetOnly)
 }
 
 KV_DB_TEST_ENGINES(PasswordSpace);
+
+// ---- every kind of box the program reads (its own table's rows), copied by a modify user into every
+// element he can reach, saved by an administrator, a designer or nobody, and read by each kind of user: the
+// users who can open the box kept afterwards are among those who could open the one copied, a password is
+// released only to them, and a fake server on another address receives nothing.
+
+namespace {
+
+enum class TBoxElement { SessionHere, SessionElsewhere, Backup, ScriptPair, History, ExchangeFile, ObjectFile };
+const TBoxElement AllBoxElements[] = {TBoxElement::SessionHere, TBoxElement::SessionElsewhere, TBoxElement::Backup,
+                                   TBoxElement::ScriptPair,  TBoxElement::History,          TBoxElement::ExchangeFile,
+                                   TBoxElement::ObjectFile};
+enum class TBoxSaver { Admin, Modify, Nobody };
+const TBoxSaver AllBoxSavers[] = {TBoxSaver::Admin, TBoxSaver::Modify, TBoxSaver::Nobody};
+
+const char *BoxElementName(TBoxElement p)
+{
+    switch (p) {
+    case TBoxElement::SessionHere: return "a task session of its domain";
+    case TBoxElement::SessionElsewhere: return "a task session of another domain";
+    case TBoxElement::Backup: return "the domain's backup";
+    case TBoxElement::ScriptPair: return "a domain script's pair";
+    case TBoxElement::History: return "a history row restored";
+    case TBoxElement::ExchangeFile: return "an exchange file imported";
+    case TBoxElement::ObjectFile: return "an object file loaded";
+    }
+    return "";
+}
+
+const char *BoxSaverName(TBoxSaver s)
+{
+    switch (s) {
+    case TBoxSaver::Admin: return "saved by an administrator";
+    case TBoxSaver::Modify: return "saved by a designer";
+    case TBoxSaver::Nobody: return "saved by nobody";
+    }
+    return "";
+}
+
+// One box of a kind as a modify user can take it: its text, what it is, and the log-on it is for (none: it
+// names no purpose).
+struct TBoxSample {
+    QString Box;
+    std::string What;
+    std::optional<TPurpose> For;
+};
+
+const QString kBoxPassword = QStringLiteral("ящик-пароль");
+
+class BoxReaders : public PasswordSpace {
+protected:
+    QString ChiefName() const { return Chief->LogonUsername(); }
+
+    // The samples of a row of the table, sealed for the domain tag. A box of the process is made by another
+    // process (under a key of its own): nobody here opens it.
+    std::vector<TBoxSample> SamplesOf(const TBoxKindRow &row, int tag)
+    {
+        const QString pw = kBoxPassword;
+        const QString chief = ChiefName();
+        auto inner = [](const QString &text) { return text.mid(3, text.size() - 7); }; // "<P>...</P>"
+        std::vector<TBoxSample> out;
+        if (row.Place == TBoxPlace::Memory) {
+            const QByteArray foreign(32, 'f');
+            const PasswordKeySource old = SetPasswordKeySource([foreign] { return foreign; });
+            QString box;
+            std::optional<TPurpose> purpose;
+            switch (row.Form.toLatin1()) {
+            case 'p': box = SealPassword(pw); break;
+            case 't':
+                box = SealLogonPassword(TLogonSecret::Given(pw), TSealPurpose::TaskSession, Database, chief);
+                purpose = TPurpose::TaskSession;
+                break;
+            case 'u': {
+                TExchangePasswords report;
+                box = inner(OpenTextFromExchange(QStringLiteral("<P>%1</P>").arg(OlderExchangeBox(pw)),
+                                                 QStringLiteral("фраза"), QStringLiteral("ряд"), report));
+                break;
+            }
+            case 'a':
+                box = inner(OpenStoredSecrets(QStringLiteral("<P>$kvsb1$%1</P>").arg(SecretBox(LegacyKey(), pw)), tag,
+                                              *Admin));
+                break;
+            default: ADD_FAILURE() << "the generator makes no box of the kind '" << row.Form.toLatin1() << "'";
+            }
+            SetPasswordKeySource(old);
+            EXPECT_TRUE(box.startsWith(QStringLiteral("$kvs%1").arg(row.Form))) << box.toStdString();
+            out.push_back({box, std::string("another process's '") + row.Form.toLatin1() + "'", purpose});
+            return out;
+        }
+        auto stored = [&](const QString &memory) {
+            return FirstBox(SealStoredSecrets(QStringLiteral("<P>%1</P>").arg(memory), tag, *Admin));
+        };
+        switch (row.Form.toLatin1()) {
+        case 'd': {
+            QByteArray head(5, '\0');
+            qToBigEndian<qint32>(tag, head.data());
+            head[4] = char(TSealKind::Backup);
+            const QByteArray backup =
+                QByteArray::fromBase64(SecretBox(DomainSealKey(*Admin, tag, TSealKind::Backup), pw).toLatin1());
+            out.push_back({stored(SealPassword(pw)), "'d' under the task key, no purpose", {}});
+            out.push_back({stored(SealLogonPassword(TLogonSecret::Given(pw), TSealPurpose::TaskSession, Database, chief)),
+                           "'d' of a task session", TPurpose::TaskSession});
+            out.push_back({stored(SealLogonPassword(TLogonSecret::Given(pw), TSealPurpose::DomainLogon, QString(), Dumper)),
+                           "'d' of a script's pair", TPurpose::ScriptPair});
+            out.push_back({QStringLiteral("$kvsd1$") + QString::fromLatin1((head + backup).toBase64()),
+                           "'d' under the backup key, no purpose", {}});
+            out.push_back({stored(SealLogonPassword(TLogonSecret::Given(pw), TSealPurpose::Backup, Database, Dumper)),
+                           "'d' of a backup", TPurpose::Backup});
+            break;
+        }
+        case 'b':
+            out.push_back({QStringLiteral("$kvsb1$") + SecretBox(LegacyKey(), pw), "'b' under the whole database's key", {}});
+            break;
+        case 'x': {
+            TExchangePasswords report;
+            out.push_back({OlderExchangeBox(pw), "'x' of an older file, no purpose", {}});
+            const QString bound = SealTextForExchange(
+                SealLogonPassword(TLogonSecret::Given(pw), TSealPurpose::TaskSession, Database, chief),
+                QStringLiteral("фраза"), QStringLiteral("ряд"), report);
+            out.push_back({bound, "'x' of a task session", TPurpose::TaskSession});
+            break;
+        }
+        default: ADD_FAILURE() << "the generator makes no box of the kind '" << row.Form.toLatin1() << "'";
+        }
+        return out;
+    }
+
+    // The password a stored box gives the user through the keys his database releases to him (as psql and
+    // libsodium would), empty when none.
+    QString OpenedBy(const QString &box, TDbSession &as) const
+    {
+        const auto secretOpen = [](const QByteArray &key, const QByteArray &sealed) {
+            if (key.size() != int(crypto_secretbox_KEYBYTES) ||
+                sealed.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
+                return QString();
+            QByteArray plain(sealed.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+            const auto *n = reinterpret_cast<const unsigned char *>(sealed.constData());
+            if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), n + crypto_secretbox_NONCEBYTES,
+                                           sealed.size() - crypto_secretbox_NONCEBYTES, n,
+                                           reinterpret_cast<const unsigned char *>(key.constData())) != 0)
+                return QString();
+            return QString::fromUtf8(plain);
+        };
+        const QByteArray payload = QByteArray::fromBase64(box.mid(7).toLatin1());
+        if (box.startsWith(QLatin1String("$kvsx1$")))
+            return kBoxPassword; // whoever has the exporter's passphrase
+        if (box.startsWith(QLatin1String("$kvsb1$"))) {
+            QByteArray key;
+            try {
+                TDbQuery q(&as, IsPg() ? QStringLiteral("select kv.legacy_seal_key()")
+                                       : QStringLiteral("select seal_key from kv.seal_key where id = 1"));
+                q.Execute();
+                key = q.Eof() || q.FieldIsNull(0) ? QByteArray() : q.FieldAsBytes(0);
+            } catch (const Exception &) {
+            }
+            if (as.InTransaction())
+                as.Rollback();
+            return secretOpen(key, payload);
+        }
+        if (!box.startsWith(QLatin1String("$kvsd1$")) || payload.size() < 5)
+            return QString();
+        const int tag = qFromBigEndian<qint32>(payload.constData());
+        const quint8 kind = quint8(payload[4]);
+        const bool bound = kind & 0x80;
+        const TSealKind keyKind = ((kind & 0x7F) == 1) ? TSealKind::Backup : TSealKind::Task;
+        QByteArray key;
+        try {
+            key = DomainSealKey(as, tag, keyKind);
+        } catch (const Exception &) {
+        }
+        if (as.InTransaction())
+            as.Rollback();
+        if (key.isEmpty())
+            return QString();
+        if (!bound)
+            return secretOpen(key, payload.mid(5));
+        return payload.size() < 7 ? QString() : AeadOpened(payload, key);
+    }
+    static QString AeadOpened(const QByteArray &payload, const QByteArray &key)
+    {
+        const int size = qFromBigEndian<quint16>(payload.constData() + 5);
+        const QByteArray ad = payload.left(7 + size), sealed = payload.mid(7 + size);
+        const int header = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + crypto_aead_xchacha20poly1305_ietf_ABYTES;
+        if (sealed.size() < header)
+            return QString();
+        QByteArray plain(sealed.size() - header, '\0');
+        unsigned long long written = 0;
+        const auto *n = reinterpret_cast<const unsigned char *>(sealed.constData());
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+                reinterpret_cast<unsigned char *>(plain.data()), &written, nullptr,
+                n + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, sealed.size() - crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
+                reinterpret_cast<const unsigned char *>(ad.constData()), ad.size(), n,
+                reinterpret_cast<const unsigned char *>(key.constData())) != 0)
+            return QString();
+        return QString::fromUtf8(plain);
+    }
+
+    // The users a text's boxes open for.
+    std::set<TOpener> ReadersOf(const QString &text)
+    {
+        std::set<TOpener> readers;
+        static const QRegularExpression any(QStringLiteral("\\$kvs[a-z]1\\$[A-Za-z0-9+/=]*"));
+        for (auto it = any.globalMatch(text); it.hasNext();) {
+            const QString box = it.next().captured(0);
+            for (TOpener o : AllOpeners)
+                if (OpenedBy(box, *Openers[o]) == kBoxPassword)
+                    readers.insert(o);
+        }
+        return readers;
+    }
+
+    // A task whose session names the administrator's own log-on and holds the box, with a container row.
+    QString SessionTask(const QString &box) const
+    {
+        return TaskText(Database, ChiefName(), box) +
+               kvtest::TaskRow(3, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>"));
+    }
+
+    // The domain's text with the element's box, its backup naming a whole target.
+    QString DomainWith(TPurpose p, const QString &box) const
+    {
+        TDomain domain;
+        domain.Options()->ExpOptions()->SetHost(Database);
+        domain.Options()->ExpOptions()->SetUser(Dumper);
+        domain.Options()->LoadingOptions()->BaseLogon()->SetUser(Dumper);
+        const TElement e = ElementOf(p);
+        return WithValue(domain.SaveToText(false), e, e.Pass, TSerializer::EncodeText(box));
+    }
+
+    // The text read and saved again by that user as the designers do; a save refused changes nothing.
+    void SavedBy(TDbSession *saver, const QString &row, bool isDomain)
+    {
+        try {
+            const QString text = LoadTaskScript(row, saver);
+            QString again;
+            if (isDomain) {
+                TDomain domain;
+                domain.LoadFromText(text);
+                again = domain.SaveToText(false);
+            } else {
+                TTask task;
+                task.LoadFromText(text);
+                again = task.SaveToText(true);
+            }
+            SaveTaskScript(row, again, true, saver);
+            saver->Commit();
+        } catch (const Exception &) {
+            if (saver->InTransaction())
+                saver->Rollback();
+        }
+    }
+
+    // The box brought into its place; the row that holds it afterwards ("" when nothing was brought).
+    QString Brought(TBoxElement place, const TBoxSample &s, const QString &domA, const QString &taskA, const QString &taskB,
+                    int tagB)
+    {
+        switch (place) {
+        case TBoxElement::SessionHere: WriteBySql(taskA, SessionTask(s.Box)); return taskA;
+        case TBoxElement::SessionElsewhere: WriteBySql(taskB, SessionTask(s.Box)); return taskB;
+        case TBoxElement::Backup: WriteBySql(domA, DomainWith(TPurpose::Backup, s.Box)); return domA;
+        case TBoxElement::ScriptPair: WriteBySql(domA, DomainWith(TPurpose::ScriptPair, s.Box)); return domA;
+        case TBoxElement::History: {
+            // a version written into the history with SQL, restored by the administrator as the history window does
+            WriteBySql(taskA, SessionTask(QString()));
+            InsertTaskScript(taskA, QStringLiteral("[HEADER]"), Admin.get(), GetServerDateTime(Admin.get()));
+            Admin->Commit();
+            TDbQuery q(Designer, QStringLiteral("update kv.script set script = :S where list_id = :ID and date_history is not null"));
+            q.DeclareVariable(QStringLiteral("S"), otBLOB);
+            q.DeclareVariable(QStringLiteral("ID"), otInteger);
+            q.SetVariable(QStringLiteral("S"), SessionTask(s.Box).toUtf8());
+            q.SetVariable(QStringLiteral("ID"), taskA.toInt());
+            q.Execute();
+            Designer->Commit();
+            TDbQuery h(Chief, QStringLiteral("select script from kv.script where list_id = %1 and date_history is not null").arg(taskA));
+            h.Execute();
+            TTask task;
+            task.LoadFromText(TStrings::DecodeFileText(h.FieldAsBytes(0)));
+            SaveTaskScript(taskA, task.SaveToText(true), true, Chief);
+            Chief->Commit();
+            return taskA;
+        }
+        case TBoxElement::ExchangeFile: {
+            WriteBySql(taskA, SessionTask(QString()));
+            QTemporaryDir dir;
+            TExportSecrets secrets;
+            secrets.AskPassphrase = [] { return QStringLiteral("фраза"); };
+            const QString file = ExportTreeItem(taskA.toInt(), dir.filePath(QStringLiteral("f.kvn")), Chief, 0, &secrets);
+            auto buffer = LoadArchiveFile(file);
+            if (!buffer)
+                return QString();
+            QString text = TStrings::DecodeSystemText(buffer->data());
+            const QString open = QStringLiteral("<TTaskSession>\n");
+            if (!text.contains(open))
+                return QString();
+            text.replace(open, open + QStringLiteral("\t<LogonPassword>%1</LogonPassword>\n").arg(s.Box));
+            TImportReport report;
+            TImportQuestions q;
+            q.AskPassphrase = [] { return QStringLiteral("фраза"); };
+            const int id = ImportTreeItem(text, false, Chief, tagB, &report, q);
+            return id > 0 ? QString::number(id) : QString();
+        }
+        case TBoxElement::ObjectFile: {
+            // a task with no session of its own: the file's is the one that reads the box
+            WriteBySql(taskA, QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") +
+                                  kvtest::TaskRow(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>")) +
+                                  kvtest::TaskRow(3, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>")));
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("сеанс") + ObjectFileExt);
+            {
+                TTaskCollectionObjects written;
+                written.SetTracking(false);
+                ParseObjectRows(kvtest::TaskRow(4, 0, "obtSession",
+                                                QStringLiteral("<TTaskSession>\n\t<LogonUsername>%1</LogonUsername>\n"
+                                                               "\t<LogonPassword>%2</LogonPassword>\n\t<LogonDatabase>%3"
+                                                               "</LogonDatabase>\n</TTaskSession>")
+                                                    .arg(TSerializer::EncodeText(ChiefName()), s.Box,
+                                                         TSerializer::EncodeText(Database))),
+                                &written);
+                WriteObjectFile(file, &written, false);
+            }
+            try {
+                TTaskCollectionObjects list;
+                list.SetTracking(false);
+                ReadObjectFile(file, &list);
+                TTask task;
+                task.LoadFromText(LoadTaskScript(taskA, Chief));
+                InsertObjectRows(task.Objects(), 3, &list, true);
+                SaveTaskScript(taskA, task.SaveToText(true), true, Chief);
+                Chief->Commit();
+            } catch (const Exception &e) {
+                ADD_FAILURE() << "the object file was not loaded: " << e.Message().toStdString();
+            }
+            return taskA;
+        }
+        }
+        return QString();
+    }
+};
+
+} // namespace
+
+TEST_P(BoxReaders, EveryKindOfBoxKeepsItsReadersWhereverItIsCopied)
+{
+    TFakePgServer elsewhere(QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_TRUE(elsewhere.Listening());
+    const std::map<TBoxSaver, TDbSession *> savers{
+        {TBoxSaver::Admin, Chief}, {TBoxSaver::Modify, Designer}, {TBoxSaver::Nobody, nullptr}};
+    int tag = 90000, rows = 0;
+    for (const TBoxKindRow &kind : BoxKinds()) {
+        const size_t count = SamplesOf(kind, tag).size();
+        for (size_t sample = 0; sample < count; ++sample) {
+            for (TBoxElement place : AllBoxElements) {
+                for (TBoxSaver saver : AllBoxSavers) {
+                    tag += 1000;
+                    kvtest::Answering answers(false);
+                    const auto [domA, taskA] = MakeDomain(tag);
+                    const auto [domB, taskB] = MakeDomain(tag + 500);
+                    const std::vector<TBoxSample> samples = SamplesOf(kind, tag);
+                    ASSERT_EQ(samples.size(), count);
+                    const TBoxSample &s = samples[sample];
+                    const std::string where =
+                        s.What + " / " + BoxElementName(place) + " / " + BoxSaverName(saver);
+                    std::set<TOpener> before;
+                    if (kind.Place != TBoxPlace::Memory)
+                        for (TOpener o : AllOpeners)
+                            if (OpenedBy(s.Box, *Openers[o]) == kBoxPassword)
+                                before.insert(o);
+                    const QString row = Brought(place, s, domA, taskA, taskB, tag + 500);
+                    if (row.isEmpty()) {
+                        ADD_FAILURE() << where << ": the box was not brought in";
+                        continue;
+                    }
+                    const bool isDomain = row == domA;
+                    (void)domB;
+                    if (TDbSession *by = savers.at(saver))
+                        SavedBy(by, row, isDomain);
+                    // the users the stored box opens for, as psql and libsodium would
+                    const std::set<TOpener> after = ReadersOf(Stored(row));
+                    for (TOpener o : after)
+                        EXPECT_TRUE(before.count(o)) << where << ": now opens for the " << OpenerName(o);
+                    // what the program releases to each, where the element points and where a modify user points it
+                    const TPurpose purpose = place == TBoxElement::Backup       ? TPurpose::Backup
+                                             : place == TBoxElement::ScriptPair ? TPurpose::ScriptPair
+                                                                               : TPurpose::TaskSession;
+                    const QString placed = Stored(row);
+                    for (bool toFake : {false, true}) {
+                        if (toFake) {
+                            const TElement e = ElementOf(purpose);
+                            if (e.Database.isEmpty())
+                                continue; // a script's pair goes to the database its domain is read from
+                            WriteBySql(row, WithValue(placed, e, e.Database, TSerializer::EncodeText(elsewhere.Url())));
+                        }
+                        for (TOpener o : AllOpeners) {
+                            const std::string what = where + " / " + OpenerName(o) + (toFake ? " / pointed elsewhere" : "");
+                            const QString released = Released(purpose, domA, isDomain ? taskA : row, Openers[o], toFake);
+                            if (!released.isEmpty()) {
+                                EXPECT_EQ(released, kBoxPassword) << what;
+                                EXPECT_TRUE(before.count(o)) << what << ": released to a user who could not open it";
+                                EXPECT_TRUE(!s.For || *s.For == purpose) << what << ": released for another purpose";
+                                EXPECT_FALSE(toFake) << what << ": released for another server";
+                            }
+                            if (Openers[o]->InTransaction())
+                                Openers[o]->Rollback();
+                            ++rows;
+                        }
+                        EXPECT_EQ(elsewhere.Connections(), 0) << where;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(rows, 1000);
+    EXPECT_EQ(elsewhere.Connections(), 0);
+    EXPECT_TRUE(elsewhere.Received().isEmpty());
+}
+
+KV_DB_TEST_ENGINES(BoxReaders);

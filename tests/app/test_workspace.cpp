@@ -560,6 +560,31 @@ TEST_P(Workspace, BackupLogOnWrittenTwiceOrWithStrangeElementsSendsNothing)
 // log-on: the administrator's workspace holds the domain with its password and timer, a designer then
 // names another server and leaves the password out of the text, and the domain is read again (as after
 // the domain designer). The button and the timer both refuse, and say so; nothing reaches the stranger.
+namespace {
+
+// The lines the program writes to the backup's log while one lives.
+class TBackupLogLines {
+public:
+    TBackupLogLines() : m_old(qInstallMessageHandler(&TBackupLogLines::Take)) { s_lines = &Lines; }
+    ~TBackupLogLines()
+    {
+        qInstallMessageHandler(m_old);
+        s_lines = nullptr;
+    }
+    QStringList Lines;
+
+private:
+    static void Take(QtMsgType, const QMessageLogContext &context, const QString &text)
+    {
+        if (s_lines && context.category && qstrcmp(context.category, "kv.backup") == 0)
+            s_lines->append(text);
+    }
+    static inline QStringList *s_lines = nullptr;
+    QtMessageHandler m_old;
+};
+
+} // namespace
+
 TEST_P(Workspace, BackupComparesThePasswordsServerAtTheLogOn)
 {
     const QString password = IsPg() ? qEnvironmentVariable("KV_TEST_PG_PASSWORD") : QStringLiteral("secret");
@@ -588,9 +613,17 @@ TEST_P(Workspace, BackupComparesThePasswordsServerAtTheLogOn)
     ws->show();
     QApplication::processEvents();
     ASSERT_TRUE(page->ExpButton->isVisible());
+    TBackupLogLines log;
     QTest::mouseClick(page->ExpButton, Qt::LeftButton);
     FireBackupTimer(page->Domain());
     FireBackupTimer(page->Domain());
+    // every refusal is written to the log, the scheduled ones too (shown once, logged each time)
+    ASSERT_EQ(log.Lines.size(), 3) << log.Lines.join(u'|').toStdString();
+    for (const QString &line : std::as_const(log.Lines)) {
+        EXPECT_TRUE(line.contains(QStringLiteral("не создана")) && line.contains(BackupTarget(fake, Admin->LogonUsername())))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(password));
+    }
     EXPECT_EQ(ws->RunningBackups(), 0);
     EXPECT_EQ(stranger.Connections(), 0) << "a log-on reached the stranger's server";
     EXPECT_FALSE(stranger.Received().contains(password.toUtf8()));

@@ -184,19 +184,54 @@ TEST_P(ExchangeDbTest, ABackupPasswordOpensOnlyForTheLogOnItWasSealedFor)
     // an unbound backup password as an older version stored it: the domain's backup key, no server
     const qsizetype at = stored.indexOf(QStringLiteral("$kvsd1$"), stored.indexOf(QStringLiteral("<ExpOptions>")));
     const QString token = stored.mid(at, stored.indexOf(QLatin1Char('<'), at) - at);
-    QString unbound;
-    {
-        const QByteArray key = DomainSealKey(*Admin, tag, TSealKind::Backup);
-        const QByteArray plain = QStringLiteral("старая").toUtf8();
-        QByteArray head(5, '\0');
-        qToBigEndian<qint32>(tag, head.data());
-        head[4] = char(TSealKind::Backup);
+    const QByteArray plain = QStringLiteral("старая").toUtf8();
+    // a secretbox of the password under the key, after the head
+    const auto secretBoxed = [&plain](const QByteArray &key, const QByteArray &head) {
         QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
         auto *nonce = reinterpret_cast<unsigned char *>(box.data());
         randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
         crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(plain.constData()),
                               plain.size(), nonce, reinterpret_cast<const unsigned char *>(key.constData()));
-        unbound = QStringLiteral("$kvsd1$") + QString::fromLatin1((head + box).toBase64());
+        return QString::fromLatin1((head + box).toBase64());
+    };
+    const auto headOf = [tag](quint8 kind) {
+        QByteArray head(5, '\0');
+        qToBigEndian<qint32>(tag, head.data());
+        head[4] = char(kind);
+        return head;
+    };
+    const QString unbound =
+        QStringLiteral("$kvsd1$") + secretBoxed(DomainSealKey(*Admin, tag, TSealKind::Backup), headOf(quint8(TSealKind::Backup)));
+    // under the task key without purpose, and under the whole database's older key
+    const QString unboundTask =
+        QStringLiteral("$kvsd1$") + secretBoxed(DomainSealKey(*Admin, tag, TSealKind::Task), headOf(quint8(TSealKind::Task)));
+    QByteArray legacy;
+    {
+        TDbQuery q(Admin.get(), IsPg() ? QStringLiteral("select kv.legacy_seal_key()")
+                                       : QStringLiteral("select seal_key from kv.seal_key where id = 1"));
+        q.Execute();
+        legacy = q.FieldAsBytes(0);
+    }
+    const QString older = QStringLiteral("$kvsb1$") + secretBoxed(legacy, QByteArray());
+    // bound to the backup's purpose for "dumper@" only, as a version sealed one typed before the server
+    QString userAt;
+    {
+        const QByteArray key = DomainSealKey(*Admin, tag, TSealKind::Backup);
+        const QByteArray target("dumper@");
+        QByteArray head = headOf(quint8(TSealPurpose::Backup) | 0x80);
+        head += char(0);
+        head += char(target.size());
+        head += target;
+        QByteArray out(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES,
+                       '\0');
+        auto *nonce = reinterpret_cast<unsigned char *>(out.data());
+        randombytes_buf(nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+        unsigned long long written = 0;
+        crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, &written,
+                                                   reinterpret_cast<const unsigned char *>(plain.constData()), plain.size(),
+                                                   reinterpret_cast<const unsigned char *>(head.constData()), head.size(),
+                                                   nullptr, nonce, reinterpret_cast<const unsigned char *>(key.constData()));
+        userAt = QStringLiteral("$kvsd1$") + QString::fromLatin1((head + out).toBase64());
     }
     struct Case {
         const char *what;
@@ -219,12 +254,21 @@ TEST_P(ExchangeDbTest, ABackupPasswordOpensOnlyForTheLogOnItWasSealedFor)
         {"another user", otherUser, {}, QStringLiteral("postgres@postgresql://db.example:5432/kv")},
         {"no server", QString(stored).remove(host), {}, QStringLiteral("dumper@")},
         {"sealed by an older version", old, {}, QStringLiteral("без привязки к серверу")},
+        // an older backup password without a server is dropped as the domain is read, and said then
+        {"sealed for a user without a server", QString(stored).replace(token, userAt), {},
+         QStringLiteral("без полного адреса входа (dumper@)")},
+        {"under the task key without purpose", QString(stored).replace(token, unboundTask), {},
+         QStringLiteral("без привязки к серверу")},
+        {"under the whole database's older key", QString(stored).replace(token, older), {},
+         QStringLiteral("без привязки к серверу")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         kvtest::Answering seen;
         TDomain read;
         read.LoadFromText(OpenStoredSecrets(c.text, tag, *Admin));
+        if (c.backup.isEmpty())
+            EXPECT_TRUE(read.Options()->ExpOptions()->Pass().isEmpty()) << "kept until a backup is refused";
         EXPECT_EQ(kvtest::PairPassword(*read.Options()->ExpOptions()), c.backup);
         EXPECT_EQ(kvtest::PairPassword(*read.Options()->LoadingOptions()->BaseLogon()), QStringLiteral("погрузка"));
         if (c.warning.isEmpty()) {
