@@ -287,7 +287,8 @@ QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int
             task.LoadFromText(scripts.value(r->Id));
             rowText = task.SaveToText(false);
         } else {
-            rowText = scripts.value(r->Id);
+            // no element of such a row is a backup's: a password only administrators could open stays here
+            rowText = WithoutRefusedPasswords(scripts.value(r->Id), TSealPurpose::None, nullptr);
         }
         if (TextHoldsPasswords(rowText) && !asked) {
             asked = true;

@@ -976,17 +976,18 @@ protected:
             secrets.AskPassphrase = [] { return QStringLiteral("фраза"); };
             const QString file = ExportTreeItem(taskA.toInt(), dir.filePath(QStringLiteral("f.kvn")), Chief, 0, &secrets);
             auto buffer = LoadArchiveFile(file);
+            EXPECT_TRUE(buffer) << file.toStdString();
             if (!buffer)
                 return QString();
             QString text = TStrings::DecodeSystemText(buffer->data());
             const QString open = QStringLiteral("<TTaskSession>\n");
-            if (!text.contains(open))
-                return QString();
+            EXPECT_TRUE(text.contains(open)) << text.toStdString();
             text.replace(open, open + QStringLiteral("\t<LogonPassword>%1</LogonPassword>\n").arg(s.Box));
             TImportReport report;
             TImportQuestions q;
             q.AskPassphrase = [] { return QStringLiteral("фраза"); };
             const int id = ImportTreeItem(text, false, Chief, tagB, &report, q);
+            EXPECT_GT(id, 0) << report.Messages.join(u'\n').toStdString();
             return id > 0 ? QString::number(id) : QString();
         }
         case TBoxElement::ObjectFile: {

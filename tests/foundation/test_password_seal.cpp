@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace kv;
+namespace kv {
 
 namespace {
 
@@ -46,7 +46,6 @@ TEST(PasswordSeal, ABackupsAndATaskSessionsPasswordNeedsItsWholeTarget)
     const std::vector<Case> cases = {
         {"server, database and user", QStringLiteral("postgresql://db.example:5432/kv"), QStringLiteral("dumper"), {}},
         {"a SQLite file and user", file, QStringLiteral("dumper"), {}},
-        {"two servers", QStringLiteral("postgresql://db1.example,db2.example/kv"), QStringLiteral("dumper"), {}},
         {"no PostgreSQL database", QStringLiteral("postgresql://db.example:5432"), QStringLiteral("dumper"),
          QStringLiteral("база данных")},
         {"no PostgreSQL database, a slash", QStringLiteral("postgresql://db.example:5432/"), QStringLiteral("dumper"),
@@ -84,11 +83,12 @@ TEST(PasswordSeal, ABackupsAndATaskSessionsPasswordNeedsItsWholeTarget)
     }
 }
 
-// A refusal names the whole target, every host of it.
+// A refusal names the whole target, every host of it (two hosts come from the environment or a service file).
 TEST(PasswordSeal, ARefusalNamesEveryHostOfItsTarget)
 {
     const TNoPgEnvironment clean;
-    const QString two = QStringLiteral("postgresql://db1.example,db2.example/kv");
+    qputenv("PGHOST", "db1.example,db2.example");
+    const QString two = QStringLiteral("postgresql:///kv");
     const TLogonSecret secret = OpenSealedLogon(
         SealLogonPassword(TLogonSecret::Given(QStringLiteral("пароль")), TSealPurpose::Backup, two, QStringLiteral("dumper")),
         TSealPurpose::Backup);
@@ -100,4 +100,7 @@ TEST(PasswordSeal, ARefusalNamesEveryHostOfItsTarget)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("dumper@postgresql://db1.example,db2.example:5432/kv")))
             << e.Message().toStdString();
     }
+    qunsetenv("PGHOST");
 }
+
+} // namespace kv

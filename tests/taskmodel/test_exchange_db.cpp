@@ -267,8 +267,9 @@ TEST_P(ExchangeDbTest, ABackupPasswordOpensOnlyForTheLogOnItWasSealedFor)
         kvtest::Answering seen;
         TDomain read;
         read.LoadFromText(OpenStoredSecrets(c.text, tag, *Admin));
-        if (c.backup.isEmpty())
+        if (c.backup.isEmpty()) {
             EXPECT_TRUE(read.Options()->ExpOptions()->Pass().isEmpty()) << "kept until a backup is refused";
+        }
         EXPECT_EQ(kvtest::PairPassword(*read.Options()->ExpOptions()), c.backup);
         EXPECT_EQ(kvtest::PairPassword(*read.Options()->LoadingOptions()->BaseLogon()), QStringLiteral("погрузка"));
         if (c.warning.isEmpty()) {
@@ -358,7 +359,8 @@ TEST_P(ExchangeDbTest, StoredPasswordsOpenInTheirOwnDomainOnly)
     Admin->Commit();
     EXPECT_EQ(DomainPasswords(*Admin, b), std::make_pair(QString(), QString()));
 
-    // and the backup password moved into a script log-on of its own domain is not used there either
+    // and the backup password moved into a script log-on of its own domain is not used there either: it is
+    // dropped as the domain is read, and the administrator told which element held it
     auto tokenAfter = [&stored](const QString &element) {
         const qsizetype at = stored.indexOf(QStringLiteral("$kvsd1$"), stored.indexOf(element));
         return stored.mid(at, stored.indexOf(QLatin1Char('<'), at) - at);
@@ -366,8 +368,16 @@ TEST_P(ExchangeDbTest, StoredPasswordsOpenInTheirOwnDomainOnly)
     QString moved = stored;
     moved.replace(tokenAfter(QStringLiteral("<LoadingOptions>")), tokenAfter(QStringLiteral("<ExpOptions>")));
     TDomain movedDomain;
-    movedDomain.LoadFromText(OpenStoredSecrets(moved, 20001, *Admin));
-    EXPECT_THROW(movedDomain.Options()->LoadingOptions()->BaseLogon()->Secret(), EConvertError);
+    {
+        kvtest::Answering seen;
+        movedDomain.LoadFromText(OpenStoredSecrets(moved, 20001, *Admin));
+        ASSERT_EQ(seen.Messages.size(), 1);
+        EXPECT_TRUE(seen.Messages[0].contains(QStringLiteral("LoadingOptions.BaseLogon.Pass: Пароль сохранён для входа "
+                                                             "резервной копии")))
+            << seen.Messages[0].toStdString();
+    }
+    EXPECT_TRUE(movedDomain.Options()->LoadingOptions()->BaseLogon()->Pass().isEmpty());
+    EXPECT_TRUE(movedDomain.Options()->LoadingOptions()->BaseLogon()->Secret().IsEmpty());
 
     // a changed password leaves the old version without any
     TDomain changed;
