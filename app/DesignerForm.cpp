@@ -50,6 +50,12 @@ void TTaskDesignerFrame::Build()
     TreePanel->SetWidth(300);
     PrivilegePanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("PrivilegePanel"), TreePanel, alBottom);
     PrivilegePanel->SetHeight(160);
+    PrivilegePanel->SetHotSpotVisible(false);
+    // both keep the size the user left them at
+    for (TMNetScapePanel *panel : {TreePanel, PrivilegePanel}) {
+        panel->SetSaveIni(true);
+        panel->Load(Width(), Height());
+    }
     PrivilegeToolBar = SetupControl(new TMToolBar(this), QStringLiteral("ToolBar"), PrivilegePanel, alTop);
     PrivilegeToolBar->SetImages(GetImageList(16));
     TreeView = SetupControl(new TBaseTreeView(this), QStringLiteral("TreeView"), PrivilegePanel, alClient);
@@ -90,9 +96,9 @@ void TTaskDesignerFrame::Build()
     const int column = TreeFrame->LeftToolBar ? TreeFrame->LeftToolBar->Width() : 0;
     const int edges = TreePanel->SizeBarWidth() + 6;
     TreePanel->Constraints()->SetMinWidth(column + edges + 3 * 20 + 24 + fm.horizontalAdvance(QStringLiteral("Заказы клиента")));
-    // and at first as wide as its names (with their IDs when those are shown) at their levels, opened or not,
-    // up to half the window
-    if (TTreeView *tree = TreeFrame->TreeView) {
+    // and at first, before the user sized it, as wide as its names (with their IDs when those are shown) at their
+    // levels, opened or not, up to half the window
+    if (TTreeView *tree = TreeFrame->TreeView; tree && !TreePanel->SizeRemembered()) {
         const int wanted = column + edges + TreeNamesWidth(tree);
         if (wanted > TreePanel->Width())
             TreePanel->SetWidth(std::min(wanted, std::max(Width(), 600) / 2));
@@ -101,7 +107,8 @@ void TTaskDesignerFrame::Build()
 
 bool TTaskDesignerFrame::DesignTask(const TTreeTask &row, bool isNew)
 {
-    auto *dialog = new TTaskDesignerDialog(this, m_host.get());
+    // made as a form is made, so that its remembered placement is restored and kept
+    auto *dialog = Create<TTaskDesignerDialog>(this, m_host.get());
     bool saved = false;
     try {
         saved = dialog->OpenTask(row.ID, isNew);

@@ -180,6 +180,8 @@ QString TTaskMainForm::ProxyKey() const
 
 void TTaskMainForm::AfterConstruction()
 {
+    // a settings file the program cannot read or write is said once now, and left alone, rather than at a close
+    CheckSettingsStore(DefaultSaveType());
     TMForm::AfterConstruction();
     m_title = Caption();
     const int kind = DefaultSaveType();
@@ -241,7 +243,8 @@ TDesignerForm *TTaskMainForm::OpenDesigner()
         NotifyError(QStringLiteral("Нет права на изменение задач"));
         return nullptr;
     }
-    auto *form = new TDesignerForm(this);
+    // made as a form is made, so that its remembered placement is restored and kept
+    auto *form = kv::Create<TDesignerForm>(this);
     form->Prepare(session, OracleDModule->GetSchemaUserID());
     return form;
 }

@@ -31,8 +31,12 @@ TTaskTreeFrame::TTaskTreeFrame(TComponent *owner) : TMFrame(owner), m_saveType(D
 
 TTaskTreeFrame::~TTaskTreeFrame()
 {
-    if (m_loaded)
-        SaveSelection();
+    // nothing leaves a destructor: the selection is remembered when it can be, and the frame goes all the same
+    try {
+        if (m_loaded)
+            SaveSelection();
+    } catch (const std::exception &) {
+    }
 }
 
 void TTaskTreeFrame::SaveSelection()

@@ -32,7 +32,8 @@ bool TTaskPage::DesignOpenTask()
     TTaskHost *host = TabHost();
     if (!host || !SettleBeforeDesign(host->Session()))
         return false;
-    auto *dialog = new TTaskDesignerDialog(this, host);
+    // made as a form is made, so that its remembered placement is restored and kept
+    auto *dialog = Create<TTaskDesignerDialog>(this, host);
     bool saved = false;
     try {
         saved = dialog->OpenTask(Node().ID, false);

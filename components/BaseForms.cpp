@@ -85,9 +85,12 @@ void TMForm::Load()
             left = main->Left() + (main->ClientWidth() - ClientWidth()) / 2;
         }
         if (m_saveIni && m_location == flDefault) {
-            top = s.ReadWithin(QStringLiteral("Top"), top, desk.top(), desk.bottom() + 1 - std::min(Height(), desk.height()));
-            left = s.ReadWithin(QStringLiteral("Left"), left, desk.left(), desk.right() + 1 - std::min(Width(), desk.width()));
+            top = s.ReadInteger(QStringLiteral("Top"), top);
+            left = s.ReadInteger(QStringLiteral("Left"), left);
         }
+        // remembered or centred on a smaller main window: the whole window on the desk
+        top = Within(top, desk.top(), desk.bottom() + 1 - std::min(Height(), desk.height()));
+        left = Within(left, desk.left(), desk.right() + 1 - std::min(Width(), desk.width()));
     }
     SetBounds(left, top, Width(), Height());
     const int state = s.ReadInteger(QStringLiteral("Status"), 0);

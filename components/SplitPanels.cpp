@@ -3,6 +3,7 @@
 #include "foundation/Save.h"
 #include "platform/ui/Forms.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -351,6 +352,7 @@ void TNetScapeSplit::mousePressEvent(QMouseEvent *e)
         return;
     m_resizing = true;
     m_hotSpotPress = m_hotSpotVisible && HotSpotRect().contains(pt);
+    m_pressedAt = e->globalPosition().toPoint();
     const int W = Width(), H = Height();
     const bool horizontalBar = Align() == alTop || Align() == alBottom;
     m_centerOffset = horizontalBar ? pt.y() - H / 2 : pt.x() - W / 2;
@@ -380,6 +382,13 @@ void TNetScapeSplit::mouseMoveEvent(QMouseEvent *e)
         else
             unsetCursor();
         return;
+    }
+    if (m_hotSpotPress) {
+        // a press on the fold button is a click until it moves past the drag distance; then it is a drag, and its
+        // release does not fold the pane
+        if ((e->globalPosition().toPoint() - m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_hotSpotPress = false;
     }
     const bool horizontalBar = Align() == alTop || Align() == alBottom;
     const int coord = horizontalBar ? pt.y() : pt.x();
@@ -568,7 +577,12 @@ TMNetScapePanel::TMNetScapePanel(TComponent *owner)
     m_saveKind = DefaultSaveType();
 }
 
-TMNetScapePanel::~TMNetScapePanel() = default;
+TMNetScapePanel::~TMNetScapePanel()
+{
+    // a panel that goes with its parent's widget, not freed, keeps its size all the same
+    if (!m_saved)
+        Save();
+}
 
 void TMNetScapePanel::Loaded()
 {
@@ -579,6 +593,7 @@ void TMNetScapePanel::Loaded()
 void TMNetScapePanel::BeforeDestruction()
 {
     Save();
+    m_saved = true;
     TNetScapeSplit::BeforeDestruction();
 }
 

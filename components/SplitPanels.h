@@ -124,6 +124,7 @@ private:
     bool m_hotSpotPress = false;
     bool m_hotSpotHot = false;
     int m_posAtPress = 0;
+    QPoint m_pressedAt; // on the screen
     int m_lastPos = 0;
     QSize m_sizeAtPress;
     int m_centerOffset = 0;
@@ -204,6 +205,7 @@ private:
     QPointer<QWidget> m_keptIn;
     int m_designed = 0; // the size the program gave the panel before a remembered one
     bool m_remembered = false; // the last Load found a size the user left
+    bool m_saved = false;      // its size written as it goes
     TSplitDefaultOptions *m_defaultOptions;
     bool m_saveIni = false;
     int m_saveKind = 0;

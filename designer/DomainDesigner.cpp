@@ -137,6 +137,7 @@ TDomainDesignerDialog::TDomainDesignerDialog(TComponent *owner, TTaskHost *host)
 {
     SetName(QStringLiteral("DomainDesignerDialog"));
     SetCaption(QStringLiteral("Дизайнер области"));
+    SetPosition(poOwnerFormCenter);
     // the log-on passwords (the backup's among them) are edited masked and kept sealed
     RegisterTaskEditors();
     RegisterDomainEditors();
@@ -205,6 +206,7 @@ TTaskOptionsDialog::TTaskOptionsDialog(TComponent *owner) : TPropertiesDialog(ow
     SetName(QStringLiteral("TaskOptionsDialog"));
     SetCaption(QStringLiteral("Настройки задачи"));
     SetBorderStyle(bsSizeToolWin);
+    SetPosition(poOwnerFormCenter);
     RegisterTaskEditors();
     RegisterTaskOptionsEditors();
     RegisterHiddenProperties(&TTaskOptions::staticMetaObject, QStringLiteral("ImageListItems"));

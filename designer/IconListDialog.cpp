@@ -97,6 +97,7 @@ TTaskImageListDialog::TTaskImageListDialog(TComponent *owner) : TPropertiesDialo
     SetName(QStringLiteral("TaskImageListDialog"));
     SetCaption(QStringLiteral("Список иконок"));
     SetBorderStyle(bsSizeToolWin);
+    SetPosition(poOwnerFormCenter);
 
     auto action = [this](const QString &name, const QString &caption, const QString &hint, int image,
                          std::function<bool()> enabled, std::function<void()> run) {

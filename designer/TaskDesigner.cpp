@@ -263,7 +263,7 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
     const int names = *known;
     const int wanted =
         std::max(TreeNamesWidth(m_treeView), m_classInspector->WidthForNames(names)) + m_treePanel->SizeBarWidth() + 6;
-    if (wanted > m_treePanel->Width())
+    if (wanted > m_treePanel->Width() && !m_treePanel->SizeRemembered())
         m_treePanel->SetWidth(std::min(wanted, TreePaneWidest(Width())));
     int selected = 0;
     if (SaveKind() != stNone) {

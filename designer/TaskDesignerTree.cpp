@@ -669,13 +669,13 @@ void TTaskDesignerTree::ShowLinks()
 
 void TTaskDesignerTree::ShowOptions()
 {
-    TTaskOptionsDialog dialog(nullptr);
+    TTaskOptionsDialog dialog(&W.Window()); // opens over the designer
     dialog.Execute(Designed.Task());
 }
 
 void TTaskDesignerTree::ShowImageLists()
 {
-    TTaskImageListDialog dialog(nullptr);
+    TTaskImageListDialog dialog(&W.Window()); // opens over the designer
     dialog.Execute(Designed.Task()->Options()->ImageListItems());
 }
 

@@ -9,8 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -76,26 +81,82 @@ qsizetype FindSection(const QVector<TMIni::Section> &sections, const QString &na
     return -1;
 }
 
-// A file that is neither UTF-8 nor the old code page throughout (bytes of both) cannot be read
-// without garbling some of it: readable is then false, it reads as empty and is never written over.
+// Settings files this run leaves alone, each with what the user was told about it: one that could not be read
+// (written over, it would lose what it holds) or written. Told once, never written again in the run.
+QHash<QString, QString> &Refusals()
+{
+    static QHash<QString, QString> refusals;
+    return refusals;
+}
+
+QString RefusalKey(const QString &fileName) { return QFileInfo(fileName).absoluteFilePath(); }
+
+const QString *RefusalOf(const QString &fileName)
+{
+    const auto &refusals = Refusals();
+    const auto it = refusals.constFind(RefusalKey(fileName));
+    return it == refusals.cend() ? nullptr : &*it;
+}
+
+// Marks the file refused for the rest of the run and tells the user why, the first time; the message told.
+QString Refuse(const QString &fileName, const QString &message)
+{
+    if (const QString *told = RefusalOf(fileName))
+        return *told;
+    Refusals().insert(RefusalKey(fileName), message);
+    NotifyError(message);
+    return message;
+}
+
+QString RefuseUnread(const QString &fileName, const QString &reason, bool kept)
+{
+    return Refuse(fileName, QStringLiteral("Настройки не сохраняются: файл \"%1\" не прочитан — %2.%3")
+                                .arg(fileName, reason, kept ? QStringLiteral(" Файл оставлен как есть.") : QString()));
+}
+
+QString RefuseUnwritten(const QString &fileName, const QString &reason)
+{
+    return Refuse(fileName, QStringLiteral("Настройки не сохраняются: файл \"%1\" не записан — %2.").arg(fileName, reason));
+}
+
+// A file that cannot be opened, is not a plain file, or is neither UTF-8 nor the old code page throughout
+// (bytes of both, which cannot be read without garbling some of it): readable is then false, it reads as empty
+// and is never written over. One that is not there yet is simply empty.
 QVector<TMIni::Section> ReadSections(const QString &fileName, bool *readable = nullptr)
 {
     if (readable)
         *readable = true;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    try {
-        return TMIni::Parse(TStrings::DecodeFileText(file.readAll(), fileName));
-    } catch (const EConvertError &e) {
+    const auto unread = [&](const QString &reason, bool kept) {
         if (readable)
             *readable = false;
-        static QSet<QString> told; // once per file and run, not at every read
-        if (!told.contains(fileName)) {
-            told.insert(fileName);
-            NotifyError(QStringLiteral("Файл настроек не прочитан, настройки не сохраняются: %1").arg(e.Message()));
-        }
-        return {};
+        RefuseUnread(fileName, reason, kept);
+        return QVector<TMIni::Section>();
+    };
+    // without blocking: a pipe planted under the name must not hold the program
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT || e == ENOTDIR)
+            return {};
+        return unread(ErrnoSentence(e), true);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return unread(S_ISDIR(st.st_mode) ? ErrnoSentence(EISDIR) : QStringLiteral("на месте файла стоит не файл"), false);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return unread(file.errorString(), true);
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return unread(ErrnoSentence(EIO), true);
+    try {
+        return TMIni::Parse(TStrings::DecodeFileText(bytes, QString()));
+    } catch (const EConvertError &e) {
+        return unread(e.Message(), true);
     }
 }
 
@@ -157,8 +218,8 @@ TSettingsWrites::~TSettingsWrites()
     for (const auto &[name, values] : files) {
         try {
             TMIni::WriteValues(name, values);
-        } catch (const Exception &e) {
-            NotifyError(e.Message());
+        } catch (const EFileError &) {
+            // the file is refused for the run; the user was told once why
         }
     }
 }
@@ -263,6 +324,8 @@ bool TMIni::ReadBool(const QString &section, const QString &ident, bool def)
 void TMIni::WriteString(const QString &section, const QString &ident, const QString &value)
 {
     if (TSettingsWrites::Active()) {
+        if (const QString *told = RefusalOf(m_fileName))
+            throw EFileError(*told);
         Load();
         SetValue(m_sections, section, ident, value);
         SetValue(*KeptWrites().Of(m_fileName, true), section, ident, value);
@@ -274,27 +337,56 @@ void TMIni::WriteString(const QString &section, const QString &ident, const QStr
 
 QVector<TMIni::Section> TMIni::WriteValues(const QString &fileName, const QVector<Section> &values)
 {
-    const QFileInfo info(fileName);
-    if (!QDir().mkpath(info.absolutePath()))
-        throw EFileError(QStringLiteral("Не удалось создать папку \"%1\"").arg(info.absolutePath()));
-    // a lock that needs nothing on disk; the file itself is replaced durably in one write
+    // a file refused once is left alone for the rest of the run, and not told about again
+    if (const QString *told = RefusalOf(fileName))
+        throw EFileError(*told);
     TFileLock lock(fileName + QStringLiteral(".lock"));
-    if (!lock.TryLock(10000))
-        throw EFileError(QStringLiteral("Файл настроек \"%1\" занят другим процессом").arg(fileName));
+    LockStore(fileName, lock);
     // Merge into what is on disk now, not into what was read earlier.
     bool readable = true;
     QVector<Section> sections = ReadSections(fileName, &readable);
     if (!readable)
-        throw EFileError(QStringLiteral("Файл настроек \"%1\" не в кодировке UTF-8: он не перезаписывается").arg(fileName));
+        throw EFileError(*RefusalOf(fileName));
     SetValues(sections, values);
     const QByteArray bytes = Format(sections).toUtf8();
     // settings hold addresses, user names and proxy accounts: the user's alone
     const auto own = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QString error;
     if (!WriteFileNoLinks(fileName, bytes, &error, own))
-        throw EFileError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, error));
+        throw EFileError(RefuseUnwritten(fileName, error));
     return sections;
 }
+
+void TMIni::LockStore(const QString &fileName, TFileLock &lock)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EFileError(RefuseUnwritten(fileName, QStringLiteral("не удалось создать папку \"%1\"").arg(folder)));
+    // a lock that needs nothing on disk; the file itself is replaced durably in one write
+    QString error;
+    bool busy = false;
+    if (!lock.TryLock(10000, &error, &busy))
+        throw EFileError(RefuseUnwritten(
+            fileName, busy ? error : QStringLiteral("в папку \"%1\" нельзя записать: %2").arg(folder, error)));
+}
+
+void TMIni::CheckStore(const QString &fileName)
+{
+    if (RefusalOf(fileName))
+        return;
+    bool readable = true;
+    ReadSections(fileName, &readable);
+    if (!readable)
+        return;
+    try {
+        TFileLock lock(fileName + QStringLiteral(".lock"));
+        LockStore(fileName, lock);
+    } catch (const EFileError &) {
+        // refused, and said
+    }
+}
+
+bool TMIni::Refused(const QString &fileName) { return RefusalOf(fileName) != nullptr; }
 
 void TMIni::WriteInteger(const QString &section, const QString &ident, int value)
 {
@@ -360,8 +452,10 @@ QString QuillmarConfigFolder()
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.config");
     const QString folder = base + QStringLiteral("/Quillmar");
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // settings hold addresses, user names and proxy accounts: a folder the program makes is the user's alone;
+    // one that stands is left as the user set it
+    if (!QFileInfo::exists(folder) && QDir().mkpath(base))
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
     return folder;
 }
 

@@ -10,6 +10,8 @@
 
 namespace kv {
 
+class TFileLock;
+
 class TMIni {
 public:
     explicit TMIni(const QString &fileName);
@@ -23,10 +25,17 @@ public:
     int ReadInteger(const QString &section, const QString &ident, int def);
     bool ReadBool(const QString &section, const QString &ident, bool def);
 
-    // Raises EFileError when the file cannot be locked or written.
+    // Raises EFileError when the file cannot be locked or written, or was refused earlier in the run: a file
+    // that could not be read or written is told once (through the notifier) and left alone until the program ends.
     void WriteString(const QString &section, const QString &ident, const QString &value);
     void WriteInteger(const QString &section, const QString &ident, int value);
     void WriteBool(const QString &section, const QString &ident, bool value);
+
+    // Reads the file and makes sure its folder takes the writes, as a start does before the first of them:
+    // a file refused is said now, not at a close.
+    static void CheckStore(const QString &fileName);
+    // Whether the file was refused for the run.
+    static bool Refused(const QString &fileName);
 
     // The INI file of the program: beside the executable, named like it with ".ini", or in the
     // user's config folder (Quillmar/) when the executable's folder is not writable.
@@ -53,6 +62,8 @@ private:
     void Load();
     // Locks the file, merges the values into what is on disk now and replaces it in one durable write.
     static QVector<Section> WriteValues(const QString &fileName, const QVector<Section> &values);
+    // Takes the lock of the file, its folder made first; refuses the file when either cannot be.
+    static void LockStore(const QString &fileName, TFileLock &lock);
     QString m_fileName;
     bool m_loaded = false;
     QVector<Section> m_sections;
@@ -81,7 +92,7 @@ public:
     static QString DefaultFileName();
 };
 
-// The user's config folder of the program (…/Quillmar), created when missing.
+// The user's config folder of the program (…/Quillmar), created when missing, then for the user alone (mode 700).
 QString QuillmarConfigFolder();
 
 } // namespace kv

@@ -1,6 +1,7 @@
 #include "foundation/Save.h"
 
 #include "platform/core/Component.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Notifier.h"
 
 #include <QCoreApplication>
@@ -111,31 +112,40 @@ TDateTime TSave::ReadDateTime(const QString &ident, TDateTime def)
     return Now();
 }
 
-void TSave::WriteInteger(const QString &ident, int value)
+void TSave::Write(const QString &ident, const QString &value)
 {
-    if (TMIni *store = Store())
-        store->WriteInteger(Key, ident, value);
-}
-
-void TSave::WriteBool(const QString &ident, bool value)
-{
-    if (TMIni *store = Store())
-        store->WriteBool(Key, ident, value);
-}
-
-void TSave::WriteString(const QString &ident, const QString &value)
-{
-    if (TMIni *store = Store())
+    TMIni *store = Store();
+    if (!store)
+        return;
+    // remembered state is written from closes and destructors: a file that cannot take it was told about once
+    // by the store and is left alone, and the window goes on closing
+    try {
         store->WriteString(Key, ident, value);
+    } catch (const EFileError &) {
+    }
 }
+
+void TSave::WriteInteger(const QString &ident, int value) { Write(ident, QString::number(value)); }
+
+void TSave::WriteBool(const QString &ident, bool value) { Write(ident, value ? QStringLiteral("1") : QStringLiteral("0")); }
+
+void TSave::WriteString(const QString &ident, const QString &value) { Write(ident, value); }
 
 void TSave::WriteDateTime(const QString &ident, TDateTime value)
 {
     // The registry keeps whole days only; the INI file the date and time as text.
     if (Reg)
-        Reg->WriteInteger(Key, ident, WholeDays(value));
+        Write(ident, QString::number(WholeDays(value)));
     else if (Ini)
-        Ini->WriteString(Key, ident, DateTimeToStr(value));
+        Write(ident, DateTimeToStr(value));
+}
+
+void CheckSettingsStore(int kind)
+{
+    if (kind == stRegistry)
+        TMIni::CheckStore(TMReg::DefaultFileName());
+    else if (kind == stIniFile)
+        TMIni::CheckStore(TMIni::DefaultFileName());
 }
 
 int Within(int value, int lo, int hi) { return std::max(lo, std::min(value, hi)); }

@@ -32,6 +32,7 @@ public:
     // Whether an integer is remembered under the name.
     bool HoldsInteger(const QString &ident);
 
+    // Writes never raise: a settings file that cannot take them is told about once and left alone for the run.
     void WriteInteger(const QString &ident, int value);
     void WriteBool(const QString &ident, bool value);
     void WriteString(const QString &ident, const QString &value);
@@ -45,6 +46,7 @@ public:
 
 private:
     TMIni *Store() const; // the file behind either kind, or null
+    void Write(const QString &ident, const QString &value);
 };
 
 // What a remembered size, splitter place, column width or selected index may be when it is read back: kept by a
@@ -52,6 +54,10 @@ private:
 // its window or pick what is not there. Clamped to lo..hi; a hi below lo (a window too small to hold the
 // least) gives lo.
 int Within(int value, int lo, int hi);
+
+// The start's look at the settings file of that store kind: one that cannot be read or written is said now, once,
+// and left alone for the run.
+void CheckSettingsStore(int kind);
 
 // With a kind other than 0 it becomes the process default; the current default is returned.
 TSaveType DefaultSaveType(int kind = 0);

@@ -51,7 +51,7 @@ bool Fail(QString *error, const QString &reason)
     return false;
 }
 
-bool Errno(QString *error) { return Fail(error, QString::fromLocal8Bit(std::strerror(errno))); }
+bool Errno(QString *error) { return Fail(error, ErrnoSentence(errno)); }
 
 bool WriteAll(int fd, const char *data, qsizetype size)
 {
@@ -151,6 +151,28 @@ bool ReplaceInOwnFolder(const QString &path, const TSource &bytes, QString *erro
 
 } // namespace
 
+QString ErrnoSentence(int code)
+{
+    switch (code) {
+    case EACCES:
+    case EPERM: return QStringLiteral("нет прав доступа");
+    case EROFS: return QStringLiteral("диск доступен только для чтения");
+    case EISDIR: return QStringLiteral("на месте файла стоит папка");
+    case ENOTDIR: return QStringLiteral("в пути стоит файл на месте папки");
+    case ENOENT: return QStringLiteral("нет такого файла или папки");
+    case ENOSPC: return QStringLiteral("на диске нет места");
+    case EDQUOT: return QStringLiteral("превышена дисковая квота");
+    case ELOOP: return QStringLiteral("имя является символической ссылкой");
+    case ENAMETOOLONG: return QStringLiteral("слишком длинное имя");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("файл занят");
+    case EIO: return QStringLiteral("ошибка ввода-вывода");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("открыто слишком много файлов");
+    default: return QStringLiteral("ошибка %1 (%2)").arg(code).arg(QString::fromLocal8Bit(std::strerror(code)));
+    }
+}
+
 bool IsOwnFolder(const QString &folder)
 {
     struct stat st {};
@@ -230,8 +252,10 @@ TFileLock::TFileLock(const QString &lockPath) : m_path(QFile::encodeName(lockPat
 
 TFileLock::~TFileLock() { Unlock(); }
 
-bool TFileLock::TryLock(int timeoutMs, QString *error)
+bool TFileLock::TryLock(int timeoutMs, QString *error, bool *busy)
 {
+    if (busy)
+        *busy = false;
     if (m_fd >= 0)
         return true;
     QElapsedTimer waited;
@@ -264,8 +288,11 @@ bool TFileLock::TryLock(int timeoutMs, QString *error)
             errno = err;
             return Errno(error);
         }
-        if (waited.elapsed() >= timeoutMs)
+        if (waited.elapsed() >= timeoutMs) {
+            if (busy)
+                *busy = true;
             return Fail(error, QStringLiteral("файл занят другим процессом"));
+        }
         QThread::msleep(pause);
         pause = std::min(pause * 2, 20);
     }

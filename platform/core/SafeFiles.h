@@ -9,6 +9,9 @@
 
 namespace kv {
 
+// The reason of a failed file call, said in Russian (the system's own texts follow its locale, often English).
+QString ErrnoSentence(int code);
+
 // True when only the user (and root) can add, remove or rename entries of the folder.
 bool IsOwnFolder(const QString &folder);
 
@@ -30,9 +33,9 @@ public:
     TFileLock(const TFileLock &) = delete;
     TFileLock &operator=(const TFileLock &) = delete;
 
-    // Waits up to timeoutMs for the lock; false when another holder kept it that long or the file
-    // could not be opened (the reason in error).
-    bool TryLock(int timeoutMs, QString *error = nullptr);
+    // Waits up to timeoutMs for the lock; false when another holder kept it that long (busy then true) or
+    // the file could not be opened (the reason in error).
+    bool TryLock(int timeoutMs, QString *error = nullptr, bool *busy = nullptr);
     void Unlock();
 
 private:

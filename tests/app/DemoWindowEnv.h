@@ -56,6 +56,12 @@ protected:
     // the main window logged on to it.
     void OpenDemo(QString &db, kv::TMainForm *&form)
     {
+        ASSERT_NO_FATAL_FAILURE(MakeDemoDatabase(db));
+        StartProgram(db, form);
+    }
+    // The batch part of that first run: the demo database made in the test's folder.
+    void MakeDemoDatabase(QString &db)
+    {
         db = SqliteFile(QStringLiteral("demo.sqlite"));
         const QString demo = QStringLiteral(KV_SOURCE_DIR "/demo/");
         ASSERT_EQ(kv::RunBatch({QStringLiteral("kolvaren"), QStringLiteral("USER:demo"), QStringLiteral("PASS:pw"),
@@ -64,6 +70,11 @@ protected:
                                 QStringLiteral("LOAD_FILE:") + demo + QStringLiteral("demo.dkvn;") + demo +
                                     QStringLiteral("features.dkvn")}),
                   kv::ExitOk);
+    }
+    // The program started on the demo database with its settings as they are now: data modules, the main window
+    // logged on and shown.
+    void StartProgram(const QString &db, kv::TMainForm *&form)
+    {
         kv::InstallSessionWorkspaces();
         kv::SetProgramArguments({QStringLiteral("kolvaren"), QStringLiteral("USER:demo"), QStringLiteral("PASS:pw"),
                                  QStringLiteral("HOST:") + db});

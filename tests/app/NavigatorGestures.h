@@ -16,6 +16,8 @@
 #include "test_workspace_env.h"
 
 #include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QToolButton>
 
 namespace kvtest {
@@ -63,6 +65,23 @@ inline bool PickFromButtonMenu(QToolButton *button, const QString &item)
     TMenuPick pick(item);
     ClickAt(button, QPoint(button->width() - 4, button->height() / 2));
     WaitFor([&] { return pick.Picked; }, 5000);
+    return pick.Picked;
+}
+
+// An item of the main window's menu chosen by the mouse: the menu's title in the bar clicked, then the item; returns
+// once what the item opened has closed. Whether the item was found.
+inline bool PickMainMenuItem(kv::TTaskMainForm *main, const QString &title, const QString &item)
+{
+    auto *bar = main->Widget()->findChild<QMenuBar *>();
+    QAction *menu = nullptr;
+    for (QAction *a : bar ? bar->actions() : QList<QAction *>())
+        if (a->text().remove(u'&') == title)
+            menu = a;
+    if (!menu)
+        return false;
+    TMenuPick pick(item);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu).center());
+    WaitFor([&] { return pick.Picked; }, 10000);
     return pick.Picked;
 }
 

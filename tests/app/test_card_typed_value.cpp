@@ -2,6 +2,7 @@
 // card shows while the user goes to other task pages in the navigator and comes back, however the page is left
 // (a task not opened before in the run, one opened before, a task of the other domain); the record holds the same,
 // and saving writes what the screen showed.
+#include "CardGestures.h"
 #include "DemoWindowEnv.h"
 #include "tests/common/QtPrinters.h"
 
@@ -54,16 +55,6 @@ protected:
                 id = row.ID;
         return ws->PageOf(id);
     }
-    // What the card shows for the field: the editor's text while it shows, the cell's text otherwise.
-    static QString Shown(TTaskDBInspector *card, const QString &field)
-    {
-        TInspectorItemEh *item = card->GetItemByFieldName(field);
-        if (!item)
-            return QStringLiteral("<no row>");
-        if (card->EditorShowing() && card->GetActiveItem() == item)
-            return card->InplaceEditor()->text();
-        return item->DisplayText(card->RecordRowOfColumn(card->ActiveRecordColumn()));
-    }
 };
 
 } // namespace
@@ -88,35 +79,20 @@ TEST_F(CardTypedValue, ATypedPhoneStaysShownAcrossTaskPagesAndIsWhatIsSaved)
         ASSERT_NE(phone, nullptr);
         const QString stored = customers->FieldByName(QStringLiteral("PHONE"))->AsString();
         const QString typed = QStringLiteral("+7 (900) 555-%1").arg(++round);
-        // the phone's group opened by a double click on its caption, as the user opens it
-        for (TInspectorItemEh *group = phone->ParentItem(); group && card->GetRowByItem(phone) < 0; group = group->ParentItem())
-            if (card->GetRowByItem(group) >= 0 && !group->Expanded()) {
-                QTest::mouseDClick(card, Qt::LeftButton, Qt::NoModifier, card->CellRect(0, card->GetRowByItem(group)).center());
-                QApplication::processEvents();
-            }
-        ASSERT_GE(card->GetRowByItem(phone), 0);
         // the phone's value clicked, F2, the old text taken away and the new one typed; no Enter
-        QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, card->CellRect(card->Col(), card->GetRowByItem(phone)).center());
-        QApplication::processEvents();
-        ASSERT_EQ(card->GetActiveItem(), phone);
-        QTest::keyClick(card, Qt::Key_F2);
-        ASSERT_TRUE(card->EditorShowing());
-        QWidget *editor = card->InplaceEditor();
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(editor, Qt::Key_Backspace);
-        QTest::keyClicks(editor, typed);
-        ASSERT_EQ(Shown(card, QStringLiteral("PHONE")), typed);
+        ASSERT_EQ(kvtest::TypeIntoCard(card, QStringLiteral("PHONE"), typed), phone);
+        ASSERT_EQ(kvtest::CardShows(card, QStringLiteral("PHONE")), typed);
         ASSERT_NE(stored, typed);
 
         ASSERT_NE(ClickTask(f, away), nullptr);
         ASSERT_EQ(ClickTask(f, QStringLiteral("Карточка клиента")), page);
-        EXPECT_EQ(Shown(card, QStringLiteral("PHONE")), typed) << "the card shows what was typed";
+        EXPECT_EQ(kvtest::CardShows(card, QStringLiteral("PHONE")), typed) << "the card shows what was typed";
         EXPECT_EQ(customers->FieldByName(QStringLiteral("PHONE"))->AsString(), typed) << "the record holds what the card shows";
         EXPECT_TRUE(Boxes.empty());
         // posted, it is the typed phone that is written
         customers->Post();
         EXPECT_EQ(customers->FieldByName(QStringLiteral("PHONE"))->AsString(), typed);
-        EXPECT_EQ(Shown(card, QStringLiteral("PHONE")), typed);
+        EXPECT_EQ(kvtest::CardShows(card, QStringLiteral("PHONE")), typed);
         Boxes.clear();
     }
     kv::Free(f);

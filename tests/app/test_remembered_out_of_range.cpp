@@ -88,12 +88,8 @@ protected:
     // The program started again on the demo database of the first start (its settings as they are now).
     TMainForm *Restart(const QString &db)
     {
-        kv::InstallSessionWorkspaces();
-        kv::SetProgramArguments({QStringLiteral("kolvaren"), QStringLiteral("USER:demo"), QStringLiteral("PASS:pw"),
-                                 QStringLiteral("HOST:") + db});
-        CreateModules();
-        auto *form = kv::Create<kv::TMainForm>(nullptr);
-        form->Show();
+        TMainForm *form = nullptr;
+        StartProgram(db, form);
         return form;
     }
     void Quit(TMainForm *&f)

@@ -51,6 +51,43 @@ TEST_F(FormsTest, SizeableFormRemembersItsPlacementAcrossARestart)
     Free(f);
 }
 
+// A remembered place is clamped on its own axis: the top within the desk's height less the window's, the left
+// within its width less the window's. A window as large as the desk clamps both to the corner whatever the axis;
+// these are wide and low, or narrow and tall, and stand where only the other axis would hold them.
+TEST_F(FormsTest, ARememberedPlaceIsClampedOnItsOwnAxis)
+{
+    const QRect desk = DeskRect();
+    ASSERT_GT(desk.width(), 600);
+    ASSERT_GT(desk.height(), 450);
+    struct Case {
+        const char *name;
+        QSize size;
+        QPoint kept;  // left, top as remembered
+        QPoint shown; // where the window opens
+    };
+    // no smaller than a kept window may be
+    const QSize wide(desk.width() - 100, 300), tall(400, desk.height() - 100);
+    const Case cases[] = {
+        {"wide, low on the desk", wide, QPoint(desk.left() + 40, desk.bottom() - 350),
+         QPoint(desk.left() + 40, desk.bottom() - 350)},
+        {"wide, right of the desk", wide, QPoint(desk.right() - 50, desk.top() + 20), QPoint(desk.left() + 100, desk.top() + 20)},
+        {"wide, below the desk", wide, QPoint(desk.left(), desk.bottom() + 500), QPoint(desk.left(), desk.bottom() + 1 - 300)},
+        {"tall, low on the desk", tall, QPoint(desk.left() + 20, desk.bottom() - 50), QPoint(desk.left() + 20, desk.top() + 100)},
+        {"tall, right on the desk", tall, QPoint(desk.right() - 450, desk.top()), QPoint(desk.right() - 450, desk.top())},
+        {"tall, above the desk", tall, QPoint(desk.left() + 30, desk.top() - 400), QPoint(desk.left() + 30, desk.top())},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *f = Create<PlacedForm>(nullptr);
+        f->SetBounds(c.kept.x(), c.kept.y(), c.size.width(), c.size.height());
+        Free(f);
+        f = Create<PlacedForm>(nullptr);
+        EXPECT_EQ(QSize(f->Width(), f->Height()), c.size);
+        EXPECT_EQ(QPoint(f->Left(), f->Top()), c.shown);
+        Free(f);
+    }
+}
+
 // A window freed and one deleted straight (a dialog held by a scoped pointer) both keep the size they had, the
 // program's own sizing at the opening included: the next opening stands where this one stood.
 TEST_F(FormsTest, AWindowDeletedStraightRemembersItsPlacementAsAFreedOne)

@@ -2,6 +2,7 @@
 #include "Sandbox.h"
 #include "platform/ui/Forms.h"
 
+#include <QApplication>
 #include <QTest>
 
 using namespace kv;
@@ -73,6 +74,53 @@ TEST_F(SplitTest, HotSpotClickCollapsesAndRestores)
     EXPECT_EQ(p->Width(), 200);
     EXPECT_FALSE(p->HotSpotClosed());
     EXPECT_EQ(clicks, 2);
+}
+
+// A press on the fold button that moves past the drag distance is a drag: the pane takes the size dragged to and
+// does not fold, though the button, carried along with the bar, is under the pointer at the release. One that stays
+// within the distance is still a click.
+TEST_F(SplitTest, APressOnTheFoldButtonThatMovesIsADrag)
+{
+    struct Case {
+        const char *name;
+        TAlign align;
+        bool realTime;
+        int moved; // outward, in pixels
+        bool folds;
+    };
+    const int near = std::clamp(QApplication::startDragDistance() - 1, 1, 2); // within the drag distance and the button
+    const Case cases[] = {
+        {"left, real time", alLeft, true, 60, false},  {"left, drag line", alLeft, false, 60, false},
+        {"top, real time", alTop, true, 60, false},    {"bottom, real time", alBottom, true, 60, false},
+        {"left, a tremble", alLeft, true, near, true}, {"top, a tremble", alTop, false, near, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *p = MakePanel(c.align, 150, QStringLiteral("Dragged"));
+        p->SetRealTimeDrag(c.realTime);
+        int clicks = 0;
+        p->OnHotSpotClick = [&](QObject *) { ++clicks; };
+        const bool across = c.align == alLeft || c.align == alRight;
+        const int sign = (c.align == alLeft || c.align == alTop) ? 1 : -1;
+        const QPoint step = across ? QPoint(sign, 0) : QPoint(0, sign);
+        const QPoint pressed = p->HotSpotRect().center();
+        const QPoint pressedOnForm = p->mapTo(form->Widget(), pressed);
+        Press(p, pressed);
+        // the pointer goes on in small steps, as a hand moves it; the panel's own origin moves when it grows
+        // toward its parent's start
+        for (int i = 1; i <= c.moved; ++i)
+            Move(p, p->mapFrom(form->Widget(), pressedOnForm + step * i));
+        const QPoint released = p->mapFrom(form->Widget(), pressedOnForm + step * c.moved);
+        EXPECT_TRUE(p->HotSpotRect().contains(released) || !c.realTime) << "the button went along with the bar";
+        Release(p, released);
+        const int size = across ? p->Width() : p->Height();
+        EXPECT_EQ(p->HotSpotClosed(), c.folds);
+        EXPECT_EQ(clicks, c.folds ? 1 : 0);
+        if (!c.folds) {
+            EXPECT_GE(size, 150 + c.moved - 2);
+        }
+        Free(p);
+    }
 }
 
 TEST_F(SplitTest, DraggingIsClampedAndDrawsItsLineInAnOverlay)

@@ -1,5 +1,7 @@
 #include "foundation/IniStore.h"
+#include "foundation/Save.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Notifier.h"
 #include "tests/common/Waits.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <functional>
+#include <optional>
 
 using namespace kv;
 
@@ -348,4 +352,104 @@ TEST(IniStore, KeptWritesAreReadBackAtOnceAndReplaceEachFileOnce)
     for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
         EXPECT_TRUE(name == QStringLiteral("registry.ini") || name == QStringLiteral("other.ini") || name.endsWith(QStringLiteral(".lock")))
             << name.toStdString();
+}
+
+// A settings folder the program makes is the user's alone; one that stands keeps the mode the user gave it, a
+// folder made read-only by hand included.
+TEST(IniStore, TheSettingsFolderIsTheUsersAloneOnlyWhenTheProgramMakesIt)
+{
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                     QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+                     QFileDevice::ExeOther;
+    struct Case {
+        const char *name;
+        std::optional<QFileDevice::Permissions> standing; // the folder as it stands before the program starts
+        QFileDevice::Permissions after;
+    };
+    const auto own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const auto shared = own | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    const Case cases[] = {
+        {"none yet", std::nullopt, own},
+        {"readable by all", shared, shared},
+        {"read-only", QFileDevice::ReadOwner | QFileDevice::ExeOwner, QFileDevice::ReadOwner | QFileDevice::ExeOwner},
+    };
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        const QString folder = home.filePath("Quillmar");
+        if (c.standing) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::setPermissions(folder, *c.standing));
+        }
+        // every start asks where the settings are
+        for (int start = 0; start < 2; ++start)
+            EXPECT_EQ(QFileInfo(TMReg::DefaultFileName()).absolutePath(), folder);
+        EXPECT_EQ(QFile::permissions(folder) & all, c.after);
+        QFile::setPermissions(folder, own);
+    }
+    if (old.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old);
+}
+
+// Remembered state is written from closes and destructors. A file that cannot be read or written is told once,
+// in Russian, and left as it is: no write raises, whether at once or kept for the program's end, and nothing more
+// is tried on it in the run.
+TEST(IniStore, ARefusedFileIsToldOnceAndNeverWritten)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &file)> make;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"not UTF-8",
+         [](const QString &file) {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray("[Kolvaren]\nName=") + QStringLiteral("Заказы").toUtf8() + "\nOld=\xc7\xe0\xff\n");
+         },
+         "не в кодировке UTF-8"},
+        {"a folder in its place",
+         [](const QString &file) { ASSERT_TRUE(QDir().mkpath(file)); },
+         "на месте файла стоит папка"},
+    };
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    QStringList told;
+    const NotifierFn kept = SetNotifier([&](NotifyKind, const QString &, const QString &text) {
+        told << text;
+        return true;
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        QTemporaryDir home;
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        const QString file = TMReg::DefaultFileName();
+        ASSERT_NO_FATAL_FAILURE(c.make(file));
+        const QByteArray bytes = ReadFileBytes(file);
+        CheckSettingsStore(stRegistry); // the start's look
+        EXPECT_TRUE(TMIni::Refused(file));
+        EXPECT_NO_THROW({
+            TSave save(nullptr, stRegistry, QStringLiteral("Kolvaren\\Form"));
+            save.WriteInteger(QStringLiteral("Width"), 800);
+            save.WriteString(QStringLiteral("Name"), QStringLiteral("Заказы"));
+            {
+                TSettingsWrites atEnd;
+                TSave(nullptr, stRegistry, QStringLiteral("Kolvaren\\Other")).WriteBool(QStringLiteral("Shown"), true);
+            }
+        });
+        EXPECT_EQ(ReadFileBytes(file), bytes);
+        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+        EXPECT_TRUE(told[0].contains(QString::fromUtf8(c.reason))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("Настройки не сохраняются"))) << told[0].toStdString();
+    }
+    SetNotifier(kept);
+    if (old.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old);
 }
