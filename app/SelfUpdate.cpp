@@ -11,20 +11,23 @@
 #include "foundation/IniStore.h"
 #include "foundation/OracleQuery.h"
 #include "platform/core/Notifier.h"
+#include "platform/core/ProgramFiles.h"
 #include "platform/core/Strings.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/TOCommit.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ViewsModule.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStorageInfo>
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 // The updater's bytes, linked into kolvaren only (weak: other programs and tests have none).
@@ -48,17 +51,7 @@ QString CommaText(const QStringList &items)
     return list.CommaText();
 }
 
-bool WritePrivateFile(const QString &path, const QByteArray &data, QString *error)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
-        f.write(data) != data.size() || !f.flush()) {
-        *error = f.errorString();
-        return false;
-    }
-    return true;
-}
+QString ErrnoText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 // The program is about to end on its own: nothing typed or left uncommitted goes without the user's word, asked
 // as at his own close. When he stays, the update waits for the next start and he is told so.
@@ -105,10 +98,15 @@ QString LastUpdaterLogPath()
 
 namespace {
 
-// The updater writes its log beside itself in the private folder; the newest one outlives the folder.
+QFileInfoList UpdaterLogs(const QDir &folder)
+{
+    return folder.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Time);
+}
+
+// The updater writes its log beside itself in the private folder when it ends; the newest one outlives the folder.
 void KeepUpdaterLog(const QDir &folder)
 {
-    const QFileInfoList logs = folder.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Time);
+    const QFileInfoList logs = UpdaterLogs(folder);
     if (logs.isEmpty() || logs.first().isSymLink())
         return;
     const QString target = LastUpdaterLogPath();
@@ -123,24 +121,31 @@ int DeleteUpdateLeftovers(const QString &programPath)
 {
     int removed = 0;
     const uint me = ::getuid();
+    // beside the program first (the private folders going tell that the update is over): copies of a replace that
+    // was cut short, and the views module older builds installed there (a build carries its own and never opens it)
+    const QFileInfo program(programPath);
+    const QDir folder = program.absoluteDir();
+    for (const QFileInfo &fi : folder.entryInfoList(
+             {QStringLiteral(".%1.update-*").arg(program.fileName()), views::ModuleFileName()},
+             QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!fi.isSymLink() && fi.ownerId() == me && QFile::remove(fi.absoluteFilePath()))
+            ++removed;
+    }
     if (const QString temp = GetTempDir(); !temp.isEmpty()) {
         const QDir dir(temp);
         for (const QFileInfo &fi :
              dir.entryInfoList({UpdateFolderPrefix() + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
             if (fi.isSymLink() || fi.ownerId() != me)
                 continue;
+            // without the updater's log a young folder is an update under way, of another of the user's programs
+            // (another desk's folder, the same temporary folder): its files are not pulled from under it
+            if (UpdaterLogs(QDir(fi.absoluteFilePath())).isEmpty() &&
+                fi.lastModified().secsTo(QDateTime::currentDateTime()) < UpdateUnderWaySeconds)
+                continue;
             KeepUpdaterLog(QDir(fi.absoluteFilePath()));
             if (QDir(fi.absoluteFilePath()).removeRecursively())
                 ++removed;
         }
-    }
-    // copies of a replace that was cut short
-    const QFileInfo program(programPath);
-    const QDir folder = program.absoluteDir();
-    for (const QFileInfo &fi : folder.entryInfoList({QStringLiteral(".%1.update-*").arg(program.fileName())},
-                                                    QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!fi.isSymLink() && fi.ownerId() == me && QFile::remove(fi.absoluteFilePath()))
-            ++removed;
     }
     return removed;
 }
@@ -149,6 +154,25 @@ QStringList UpdaterArguments(const QString &programPath, const QString &buildPat
                              const QString &stamp, const QStringList &databases)
 {
     return {programPath, buildPath, CommaText(users), stamp, CommaText(databases)};
+}
+
+QString StartUpdater(const QString &privateDir, const QString &programPath, const QByteArray &build,
+                     const QByteArray &updater, const QStringList &users, const QStringList &databases, pid_t *pid)
+{
+    const QString buildPath = QDir(privateDir).filePath(QFileInfo(programPath).fileName());
+    const QString updaterPath = QDir(privateDir).filePath(UpdaterName);
+    // written by a copy of the program: a child that another thread forks meanwhile never holds the updater open
+    // for writing, which would keep it from starting ("text file busy")
+    for (const auto &[path, bytes] : {std::pair{buildPath, build}, std::pair{updaterPath, updater}})
+        if (const int e = WriteNewProgramFile(path, bytes, 0700); e != 0)
+            return QStringLiteral("файлы обновления не записаны: %1").arg(ErrnoText(e));
+    const QStringList args =
+        UpdaterArguments(programPath, buildPath, users, BuildStampText(Sha256Hex(build), build.size()), databases);
+    int e = 0;
+    const pid_t started = StartDetachedProgram(updaterPath, args, QFileInfo(programPath).absolutePath(), &e);
+    if (pid)
+        *pid = started;
+    return started > 0 ? QString() : QStringLiteral("программа обновления не запущена: %1").arg(ErrnoText(e));
 }
 
 QByteArray UpdaterModule()
@@ -296,12 +320,6 @@ bool TBaseOracleDModule::InstallStoredBuild(const QString &storedBuild)
     privateDir = MakePrivateTempDir(UpdateFolderPrefix());
     if (privateDir.isEmpty())
         return refuse(QStringLiteral("не создана временная папка"));
-    const QString buildPath = QDir(privateDir).filePath(name);
-    const QString updaterPath = QDir(privateDir).filePath(UpdaterName);
-    QString error;
-    if (!WritePrivateFile(buildPath, bytes, &error) || !WritePrivateFile(updaterPath, updater, &error))
-        return refuse(QStringLiteral("файлы обновления не записаны: %1").arg(error));
-
     QStringList users, databases;
     for (int index : SessionIndexes()) {
         TDbSession *s = GetSessionByIndex(index);
@@ -310,12 +328,10 @@ bool TBaseOracleDModule::InstallStoredBuild(const QString &storedBuild)
             databases << s->LogonDatabase();
         }
     }
-    const QStringList args =
-        UpdaterArguments(program, buildPath, users, BuildStampText(Sha256Hex(bytes), bytes.size()), databases);
     Updating = true;
-    if (!QProcess::startDetached(updaterPath, args, folder)) {
+    if (const QString why = StartUpdater(privateDir, program, bytes, updater, users, databases); !why.isEmpty()) {
         Updating = false;
-        return refuse(QStringLiteral("программа обновления не запущена"));
+        return refuse(why);
     }
     Application()->Terminate();
     return true;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <sys/types.h>
 
 namespace kv {
 
@@ -19,10 +20,13 @@ int FreeMegabytes(const QString &path);
 
 // Prefix of the private folders an update leaves in the temporary folder.
 QString UpdateFolderPrefix();
-// Deletes what earlier updates left: our private folders in the temporary folder and unfinished
-// copies beside the program (the updater's log of a folder is kept as LastUpdaterLogPath()). Failures
-// are ignored; the count of removed entries.
+// Deletes what earlier updates left: our private folders in the temporary folder, unfinished copies
+// beside the program and the views module older builds installed there (the updater's log of a folder
+// is kept as LastUpdaterLogPath()). A folder without the updater's log younger than
+// UpdateUnderWaySeconds is an update still under way and stays. Failures are ignored; the count of
+// removed entries.
 int DeleteUpdateLeftovers(const QString &programPath);
+constexpr int UpdateUnderWaySeconds = 600;
 // Where the log of the last update is kept: the settings folder, readable by the user only.
 QString LastUpdaterLogPath();
 
@@ -30,6 +34,12 @@ QString LastUpdaterLogPath();
 // the databases' comma text. No password ever goes on a command line.
 QStringList UpdaterArguments(const QString &programPath, const QString &buildPath, const QStringList &users,
                              const QString &stamp, const QStringList &databases);
+
+// Writes the new build (under the program's file name) and the updater into the private folder and starts the
+// updater on them in the program's folder. Empty when it started (its process ID in pid), else why not.
+QString StartUpdater(const QString &privateDir, const QString &programPath, const QByteArray &build,
+                     const QByteArray &updater, const QStringList &users, const QStringList &databases,
+                     pid_t *pid = nullptr);
 
 // The updater program carried inside kolvaren (empty in programs that do not carry it).
 QByteArray UpdaterModule();

@@ -1,6 +1,7 @@
 #include "updater/UpdaterForm.h"
 
 #include "foundation/BuildCheck.h"
+#include "platform/core/ProgramFiles.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -29,21 +29,6 @@ QString ShownEntry(const QString &entry)
     if (entry.startsWith(QLatin1String("pass:"), Qt::CaseInsensitive))
         return entry.left(5) + QStringLiteral("***");
     return entry;
-}
-
-bool WriteAll(int fd, const QByteArray &data)
-{
-    qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -208,29 +193,18 @@ TUpdaterMainForm::TInstallResult TUpdaterMainForm::Install(TTreeNode *node)
                                                    .arg(target.fileName())
                                                    .arg(QRandomGenerator::system()->generate(), 0, 36));
     const QByteArray tempName = QFile::encodeName(temp);
-    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
-    if (fd < 0) {
-        const int e = errno;
-        if (e == EACCES || e == EPERM || e == EROFS) {
-            // a system install: the user cannot replace it, and nothing was touched
-            Refuse(node, QStringLiteral("нет права записи в папку программы \"%1\" (%2)").arg(folder, ErrnoText(e)));
-            return TInstallResult::Refused;
-        }
-        AddLog(node, QStringLiteral("Ошибка при переносе файла: %1  errno: %2 (%3)").arg(temp).arg(e).arg(ErrnoText(e)));
-        return TInstallResult::Retry;
+    // written by a copy of the updater, so that nothing holds it open for writing when it starts
+    int e = WriteNewProgramFile(temp, m_build, 0755);
+    if (e == EACCES || e == EPERM || e == EROFS) {
+        // a system install: the user cannot replace it, and nothing was touched
+        Refuse(node, QStringLiteral("нет права записи в папку программы \"%1\" (%2)").arg(folder, ErrnoText(e)));
+        return TInstallResult::Refused;
     }
-    bool ok = WriteAll(fd, m_build) && ::fsync(fd) == 0 && ::fchmod(fd, 0755) == 0;
-    int e = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
+    if (e == 0 && ::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         e = errno;
-    }
-    if (ok && ::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        ok = false;
-        e = errno;
-    }
-    if (!ok) {
         ::unlink(tempName.constData());
+    }
+    if (e != 0) {
         AddLog(node, QStringLiteral("Ошибка при переносе файла: %1  errno: %2 (%3)")
                          .arg(QFileInfo(m_args[2]).fileName())
                          .arg(e)
@@ -252,8 +226,9 @@ void TUpdaterMainForm::StartProgram(bool afterFailure)
     AddLog(nullptr, afterFailure ? QStringLiteral("Запускаем прежнюю версию...") : QStringLiteral("Запускаем..."));
     m_startedCommand = QStringList{program} + args;
     m_started = true;
-    if (!QProcess::startDetached(program, args, QFileInfo(program).absolutePath()))
-        AddLog(nullptr, QStringLiteral("Программа \"%1\" не запущена").arg(program));
+    int e = 0;
+    if (StartDetachedProgram(program, args, QFileInfo(program).absolutePath(), &e) <= 0)
+        AddLog(nullptr, QStringLiteral("Программа \"%1\" не запущена: %2").arg(program, ErrnoText(e)));
 }
 
 void TUpdaterMainForm::Finish()

@@ -121,6 +121,8 @@ IViewsModule *OpenModule()
 
 } // namespace
 
+QString ModuleFileName() { return QLatin1String(ModuleName); }
+
 const IViewsModule &Views()
 {
     static IViewsModule *const module = OpenModule();

@@ -239,4 +239,7 @@ public:
 // is always the program's own build. Raises EFileError naming the module when it cannot be loaded.
 const IViewsModule &Views();
 
+// The module's file name; older builds installed a file of that name beside the program.
+QString ModuleFileName();
+
 } // namespace kv::views

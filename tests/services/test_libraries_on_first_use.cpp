@@ -134,7 +134,7 @@ TEST(LibrariesOnFirstUse, Child)
     // the module the program carries, from memory; no file of that name is mapped
     EXPECT_TRUE(Loaded("/memfd:libkolvaren-views.so")) << Maps().toStdString();
     for (const QByteArray &line : Maps().split('\n'))
-        EXPECT_FALSE(line.endsWith("/libkolvaren-views.so")) << line.toStdString();
+        EXPECT_FALSE(kvtest::MapsViewsModuleFromFile(line)) << line.toStdString();
 }
 
 TEST(LibrariesOnFirstUse, AreLoadedWhenTheirFeatureFirstRuns)
@@ -143,9 +143,7 @@ TEST(LibrariesOnFirstUse, AreLoadedWhenTheirFeatureFirstRuns)
     QTemporaryDir installed;
     const QString copy = installed.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
-    QFile stray(installed.filePath(QStringLiteral("libkolvaren-views.so")));
-    ASSERT_TRUE(stray.open(QIODevice::WriteOnly) && stray.write("a module of another build\n") > 0);
-    stray.close();
+    ASSERT_FALSE(kvtest::PlantViewsModuleOfAnotherBuild(installed.path(), QStringLiteral(KV_KOLVAREN_EXE)).isEmpty());
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KV_LAZY_CHILD"), QStringLiteral("1"));

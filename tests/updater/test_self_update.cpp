@@ -341,12 +341,11 @@ TEST_F(SelfUpdate, StartInstallsTheStoredBuildAndComesBackLoggedOn)
 
 // A desk's folder as an older build left it, its views module beside the program: the update installs the whole
 // build, one file, and the program started again reads the remembered password through the views module it carries
-// (never the stray file, never the build folder, which the programs here cannot see), and has the charts', the
-// printer's and the SQL editor's libraries with it.
+// (never the stray module, never the build folder, which the programs here cannot see), has the charts', the
+// printer's and the SQL editor's libraries with it, and removes the stray module.
 TEST_F(SelfUpdate, AnOlderBuildsFolderGetsTheWholeBuildWithTheBuildTreeOutOfReach)
 {
-    const QString stray = QDir(inst.appDir).filePath(QStringLiteral("libkolvaren-views.so"));
-    ASSERT_TRUE(WriteFile(stray, "the views module of an older build\n"));
+    ASSERT_FALSE(PlantViewsModuleOfAnotherBuild(inst.appDir, QStringLiteral(KV_KOLVAREN_EXE)).isEmpty());
     QProcess first;
     first.setProcessEnvironment(inst.Env(*bus));
     const auto [program, args] =
@@ -360,9 +359,8 @@ TEST_F(SelfUpdate, AnOlderBuildsFolderGetsTheWholeBuildWithTheBuildTreeOutOfReac
     ASSERT_TRUE(seen.Restarted) << first.readAllStandardError().toStdString();
     EXPECT_TRUE(inst.UpdateFolders().isEmpty()) << "the restarted program did not log on and clean up";
     EXPECT_EQ(ReadFile(inst.program), inst.bytesB);
-    EXPECT_EQ(QDir(inst.appDir).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{QStringLiteral("kolvaren"), QStringLiteral("libkolvaren-views.so")}))
-        << "nothing but the program is installed, nothing is left half way";
+    EXPECT_EQ(QDir(inst.appDir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kolvaren")})
+        << "nothing but the program is installed, nothing is left half way, the older build's module is gone";
     if (CanHideFolders()) {
         EXPECT_NE(MountNamespace(QString::number(seen.Restarted->Pid)), MountNamespace(QStringLiteral("self")))
             << "the restarted program sees the build folder";
@@ -372,7 +370,7 @@ TEST_F(SelfUpdate, AnOlderBuildsFolderGetsTheWholeBuildWithTheBuildTreeOutOfReac
                                 "/libqscintilla2_qt6.so", "/libqt6keychain.so"})
         EXPECT_TRUE(maps.contains(library)) << library << " not loaded:\n" << maps.toStdString();
     for (const QByteArray &line : maps.split('\n'))
-        EXPECT_FALSE(line.endsWith("/libkolvaren-views.so")) << line.toStdString();
+        EXPECT_FALSE(MapsViewsModuleFromFile(line)) << line.toStdString();
     EXPECT_TRUE(first.waitForFinished(60000)) << "the old program ends after handing over";
 }
 

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
 using namespace kv;
 using namespace kvtest;
 
@@ -93,7 +95,15 @@ TEST(UpdateDecision, PrivateFolderAndLeftovers)
     ASSERT_FALSE(privateDir.isEmpty());
     EXPECT_TRUE(privateDir.startsWith(temp.path()));
     EXPECT_EQ(QFileInfo(privateDir).permissions() & 0x0777, QFile::Permissions(0x0700) & 0x0777) << "only the user may enter";
-    EXPECT_NE(MakePrivateTempDir(UpdateFolderPrefix()), privateDir);
+    // an update under way (another desk's, in the same temporary folder): no updater's log yet, and young
+    const QString underWay = MakePrivateTempDir(UpdateFolderPrefix());
+    EXPECT_NE(underWay, privateDir);
+    WriteFile(underWay + QStringLiteral("/kolvaren-updater"), "updater");
+    // one whose updater never ended, as old as an update can take
+    const QString abandoned = MakePrivateTempDir(UpdateFolderPrefix());
+    WriteFile(abandoned + QStringLiteral("/kolvaren"), "x");
+    const timeval past[2] = {{::time(nullptr) - UpdateUnderWaySeconds - 60, 0}, {::time(nullptr) - UpdateUnderWaySeconds - 60, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(abandoned).constData(), past), 0);
     WriteFile(privateDir + QStringLiteral("/kolvaren"), "x");
     WriteFile(privateDir + QStringLiteral("/kolvaren-updater.log"), "step 1\nstep 2\n");
     const QByteArray keptConfig = qgetenv("XDG_CONFIG_HOME");
@@ -105,8 +115,15 @@ TEST(UpdateDecision, PrivateFolderAndLeftovers)
     WriteFile(program, "old");
     WriteFile(app + QStringLiteral("/.kolvaren.update-k2j"), "half");
     WriteFile(app + QStringLiteral("/notes.txt"), "keep");
-    EXPECT_EQ(DeleteUpdateLeftovers(program), 3);
+    // the views module an older build installed beside the program; another folder's is not the program's
+    WriteFile(app + QStringLiteral("/libkolvaren-views.so"), "module");
+    WriteFile(temp.filePath(QStringLiteral("someone-else/libkolvaren-views.so")), "module");
+    EXPECT_EQ(DeleteUpdateLeftovers(program), 4);
     EXPECT_FALSE(QFileInfo::exists(privateDir));
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/libkolvaren-views.so")));
+    EXPECT_TRUE(QFileInfo::exists(underWay + QStringLiteral("/kolvaren-updater"))) << "an update under way keeps its files";
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("someone-else/libkolvaren-views.so"))));
     // the updater's log outlives its folder, in the user's own settings folder
     EXPECT_TRUE(LastUpdaterLogPath().startsWith(temp.filePath(QStringLiteral("config"))));
     EXPECT_EQ(ReadFile(LastUpdaterLogPath()), QByteArray("step 1\nstep 2\n"));
