@@ -154,7 +154,7 @@ void BM_ListTemplateToPdf(benchmark::State &state)
 void BM_RawPainterListToPdf(benchmark::State &state)
 {
     const QLocale locale;
-    std::vector<std::array<QString, kCols>> rows(size_t(Rows()));
+    std::vector<std::array<QString, kCols>> rows(static_cast<size_t>(Rows()));
     for (int r = 0; r < Rows(); ++r)
         for (int c = 0; c < kCols; ++c)
             rows[size_t(r)][size_t(c)] = c % 2 ? locale.toString(CellNumber(r, c), 'f', 2) : CellText(r, c);

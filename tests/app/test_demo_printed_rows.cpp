@@ -14,7 +14,7 @@
 #include "services/TaskReport.h"
 #include "taskmodel/TaskDataSet.h"
 #include "tests/components/Modal.h"
-#include "tests/platform/report/ReportTestData.h"
+#include "tests/platform/report/PageOverlaps.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -85,7 +85,7 @@ TEST_F(DemoFeaturesTest, EveryTemplatePrintsTheChosenRowAndNoObjectOverAnother)
                             auto *ds = qobject_cast<TTaskDataSet *>(page->LiveObject(ref.captured(1).mid(6).toInt()));
                             ASSERT_NE(ds, nullptr) << ref.captured(0).toStdString();
                             auto g = grids.find(ds);
-                            ASSERT_NE(g, grids.end()) << memo->Name().toStdString() << " reads "
+                            ASSERT_NE(g, grids.end()) << memo->Name.toStdString() << " reads "
                                                       << ref.captured(0).toStdString()
                                                       << ", a data set no grid of the page lets the user choose a row of";
                             QTableView *grid = g->second;
@@ -145,9 +145,10 @@ TEST_F(DemoFeaturesTest, EveryTemplatePrintsTheChosenRowAndNoObjectOverAnother)
             EXPECT_EQ(checked > 0, !chosen.empty());
             TfrxPreviewForm *window = shown->PreviewForm();
             ASSERT_NE(window, nullptr);
-            if (row == 2)
+            if (row == 2) {
                 EXPECT_TRUE(window->Widget()->grab().save(
                     ScreenshotPath(QStringLiteral("demo-printed-%1.png").arg(item->ID()))));
+            }
             window->Close();
             for (int k = 0; k < 5; ++k)
                 QApplication::processEvents();
