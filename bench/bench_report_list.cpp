@@ -2,8 +2,8 @@
 // cell, the header again on every page, the page number at the foot), prepared by the band report engine and
 // written to PDF by its export. Beside it the plain peer: the same rows held in a vector of strings, drawn by a
 // QPainter on a QPdfWriter page by page as boxed cells wrapped at the same width, each row sized to its tallest
-// cell by the font's own metrics. KV_BENCH_ROWS sets the rows (27 rows make about a page; the default, 2,700,
-// about 100 pages), KV_BENCH_REPS the runs. The counters give the pages and the processor time a page and of
+// cell by the font's own metrics. KV_BENCH_ROWS sets the rows (1,930, the default, make 100 pages;
+// 19,300 make 1,000 and 193,000 10,000), KV_BENCH_REPS the runs. The counters give the pages and the processor time a page and of
 // each step; run each case in a process of its own (--benchmark_filter) for its peak memory.
 #include "BenchCpuClock.h"
 #include "BenchMain.h"
@@ -12,6 +12,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportExport.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPageLayout>
@@ -32,7 +33,7 @@ constexpr double kCellWidth = 94, kRowHeight = 18, kHeaderHeight = 20, kFooterHe
 int Rows()
 {
     const int n = qEnvironmentVariableIntValue("KV_BENCH_ROWS");
-    return n > 0 ? n : 2700;
+    return n > 0 ? n : 1930;
 }
 
 // The text of a cell: names of two to four lines in the even columns, amounts in the odd ones.
@@ -147,6 +148,7 @@ void BM_ListTemplateToPdf(benchmark::State &state)
         pdfMs += t.elapsed();
     }
     Counters(state, pages, prepMs + pdfMs);
+    state.counters["pdf_KB"] = double(QFileInfo(dir.filePath(QStringLiteral("l.pdf"))).size()) / 1024.0;
     state.counters["prepare_ms"] = prepMs / double(state.iterations());
     state.counters["pdf_ms"] = pdfMs / double(state.iterations());
 }
@@ -207,6 +209,7 @@ void BM_RawPainterListToPdf(benchmark::State &state)
         foot();
     }
     Counters(state, pages, clock.elapsed());
+    state.counters["pdf_KB"] = double(QFileInfo(dir.filePath(QStringLiteral("raw.pdf"))).size()) / 1024.0;
 }
 
 } // namespace
