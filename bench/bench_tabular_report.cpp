@@ -6,6 +6,7 @@
 // raw peer: the same rows, held in a plain vector as the list holds them in its data set, drawn by a
 // QPainter on a QPdfWriter page by page (the two-level header on every page, cells framed and wrapped, the
 // sums of the number columns under the last row, the page number at the foot). KV_BENCH_REPS sets the runs.
+#include "BenchCpuClock.h"
 #include "BenchMain.h"
 #include "analytics/MXReport.h"
 #include "platform/report/ReportExport.h"
@@ -19,7 +20,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <ctime>
 
 namespace {
 
@@ -29,23 +29,7 @@ int Rows()
     return n > 0 ? n : 10000;
 }
 
-// The process's processor time in milliseconds: on a shared machine the wall clock counts the others' work.
-struct TCpuClock {
-    double from = Now();
-    static double Now()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-    }
-    double elapsed() const { return Now() - from; }
-    double restart()
-    {
-        const double now = Now(), was = now - from;
-        from = now;
-        return was;
-    }
-};
+using kvbench::TCpuClock;
 
 void BM_TabularReportToPdf(benchmark::State &state)
 {

@@ -514,10 +514,17 @@ void TClassInspector::BuildRows()
     m_ownValuesWidth = 0;
     m_wordsWidth = 0;
     const QFontMetrics fm(font());
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    // the names' fonts asked of the owner's hook once a row, on one scratch painter
+    QImage scratch(1, 1, QImage::Format_ARGB32);
+    QPainter scratchPainter(&scratch);
+    std::vector<QFontMetrics> nameMetrics;
+    nameMetrics.reserve(m_rows.size());
     for (int i = 0; i < Count(); ++i) {
-        const QFontMetrics nameFm(NameFont(i));
+        nameMetrics.emplace_back(NameFont(i, scratchPainter));
+        const QFontMetrics &nameFm = nameMetrics.back();
         int word = 0;
-        for (const QString &w : ShownName(i).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        for (const QString &w : ShownName(i).split(spaces, Qt::SkipEmptyParts))
             word = std::max(word, nameFm.horizontalAdvance(w));
         m_wordsWidth = std::max(m_wordsWidth, NameAside(i) + word + 1);
     }
@@ -543,7 +550,7 @@ void TClassInspector::BuildRows()
     m_measuredSplit = SplitterPos();
     m_tops.assign(m_rows.size() + 1, 0);
     for (size_t i = 0; i < m_rows.size(); ++i)
-        m_tops[i + 1] = m_tops[i] + std::max(MeasureRowHeight(int(i)), NameHeight(int(i)));
+        m_tops[i + 1] = m_tops[i] + std::max(MeasureRowHeight(int(i)), NameHeight(int(i), nameMetrics[i]));
 }
 
 int TClassInspector::NameRoom(int index) { return GetItem(index) ? SplitterPos() - NameAside(index) : 0; }
@@ -558,22 +565,19 @@ int TClassInspector::NameAside(int index)
     return GetOffset(index) * (d + 12) + d + 13 + (item->SubList ? d : 0) + (GetComment(item).isEmpty() ? 0 : 16);
 }
 
-QFont TClassInspector::NameFont(int index)
+QFont TClassInspector::NameFont(int index, QPainter &p)
 {
     // the font the owner's hook draws the name in (some are bold)
-    QImage scratch(1, 1, QImage::Format_ARGB32);
-    QPainter p(&scratch);
     p.setFont(font());
     if (TMPropertyEditor *e = EditorOf(index))
         DoDrawProperty(InstanceClass(e), e->GetName(), p);
     return p.font();
 }
 
-int TClassInspector::NameHeight(int index)
+int TClassInspector::NameHeight(int index, const QFontMetrics &fm)
 {
     const QString name = ShownName(index);
     const int room = NameRoom(index);
-    const QFontMetrics fm(NameFont(index));
     if (room <= 0)
         return 0;
     // measured as the row draws it

@@ -204,11 +204,12 @@ private:
     // Lays the rows out again when a value's lines changed a row's height.
     void RefitRows();
     int MeasureRowHeight(int index) const;
-    // The height the row's name needs in its column, wrapped at its words.
-    int NameHeight(int index);
+    // The height the row's name needs in its column, wrapped at its words, in the font it is drawn in.
+    int NameHeight(int index, const QFontMetrics &fm);
     // What the name column holds beside the row's name: its indent, a box, the comment's mark.
     int NameAside(int index);
-    QFont NameFont(int index);
+    // The font the owner's hook draws a row's name in, set on a painter of the caller's (one for all the rows).
+    QFont NameFont(int index, QPainter &p);
     void ResizeStep();
     void AdjustControls();
     void DrawOneLine(QPainter &p, int index, bool selected);

@@ -64,29 +64,62 @@ TFontCache &Cache()
 }
 
 struct TLaidLine {
-    QString Text;
+    QString Text;    // a line of its own: drawn from its text
     double Width;
+    int Layout = -1; // or the line of a wrapped paragraph: drawn as laid out, without shaping it again
+    int Line = -1;
+};
+
+struct TLaidText {
+    std::vector<TLaidLine> Lines;
+    std::vector<std::unique_ptr<QTextLayout>> Layouts;
 };
 
 // Lines of a text in a width: explicit line breaks, then words; a word wider than the width is
-// cut only when breaking words is on.
-std::vector<TLaidLine> LayoutLines(const QString &text, const TfrxFont &font, double width, bool wrap, bool breakWords,
-                                   double known = -1, double *oneLine = nullptr)
+// cut only when breaking words is on. A paragraph is shaped once: one that cannot fit its width by its
+// length alone goes straight to the line breaker, which gives its one-line width too. With keepText off
+// the lines carry their widths only (what a height needs).
+TLaidText LayoutLines(const QString &text, const TfrxFont &font, double width, bool wrap, bool breakWords,
+                      double known = -1, double *oneLine = nullptr, bool keepText = true)
 {
     const QFontMetricsF &fm = Cache().Metrics(font);
-    std::vector<TLaidLine> out;
+    TLaidText out;
     const bool single = !text.contains(QLatin1Char('\n'));
     if (oneLine)
         *oneLine = -1;
     const QStringList paras = single ? QStringList{text} : text.split(QLatin1Char('\n'));
     for (const QString &para : paras) {
-        const double full = single && known >= 0 ? known : fm.horizontalAdvance(para);
-        if (single && oneLine)
-            *oneLine = full;
-        if (!wrap || full <= width || width <= 0) {
-            out.push_back({para, full});
+        const bool mayWrap = wrap && width > 0;
+        const bool knownWidth = single && known >= 0;
+        if (!knownWidth && mayWrap && double(para.size()) * fm.maxWidth() > width) {
+            auto layout = std::make_unique<QTextLayout>(para, Cache().Font(font));
+            QTextOption opt;
+            opt.setWrapMode(breakWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
+            layout->setTextOption(opt);
+            layout->setCacheEnabled(keepText);
+            layout->beginLayout();
+            for (;;) {
+                QTextLine line = layout->createLine();
+                if (!line.isValid())
+                    break;
+                line.setLineWidth(width);
+                out.Lines.push_back({QString(), line.naturalTextWidth(), int(out.Layouts.size()), line.lineNumber()});
+            }
+            layout->endLayout();
+            if (single && oneLine && layout->lineCount() == 1)
+                *oneLine = out.Lines.back().Width;
+            if (keepText)
+                out.Layouts.push_back(std::move(layout));
             continue;
         }
+        const double full = knownWidth ? known : fm.horizontalAdvance(para);
+        if (single && oneLine)
+            *oneLine = full;
+        if (!mayWrap || full <= width) {
+            out.Lines.push_back({keepText ? para : QString(), full});
+            continue;
+        }
+        // measured wider than its width: broken into lines
         QTextLayout layout(para, Cache().Font(font));
         QTextOption opt;
         opt.setWrapMode(breakWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
@@ -97,10 +130,13 @@ std::vector<TLaidLine> LayoutLines(const QString &text, const TfrxFont &font, do
             if (!line.isValid())
                 break;
             line.setLineWidth(width);
-            QString t = para.mid(line.textStart(), line.textLength());
-            while (t.endsWith(QLatin1Char(' ')))
-                t.chop(1);
-            out.push_back({t, line.naturalTextWidth()});
+            QString t;
+            if (keepText) {
+                t = para.mid(line.textStart(), line.textLength());
+                while (t.endsWith(QLatin1Char(' ')))
+                    t.chop(1);
+            }
+            out.Lines.push_back({t, line.naturalTextWidth()});
         }
         layout.endLayout();
     }
@@ -112,8 +148,8 @@ std::vector<TLaidLine> LayoutLines(const QString &text, const TfrxFont &font, do
 double TextHeight(const QString &text, const TfrxFont &font, double width, bool wordWrap, bool wordBreak, double *oneLine)
 {
     const QFontMetricsF &fm = Cache().Metrics(font);
-    const auto lines = LayoutLines(text, font, width, wordWrap, wordBreak, -1, oneLine);
-    return std::max<size_t>(1, lines.size()) * fm.lineSpacing();
+    const auto laid = LayoutLines(text, font, width, wordWrap, wordBreak, -1, oneLine, false);
+    return std::max<size_t>(1, laid.Lines.size()) * fm.lineSpacing();
 }
 
 double TextWidth(const QString &text, const TfrxFont &font)
@@ -173,9 +209,14 @@ struct TLineBatch {
     void Add(TColor c, double w, const QLineF &l) { lines[qMakePair(quint32(c == clNone ? clBlack : c), w)].append(l); }
     void Flush(QPainter &p)
     {
+        // Under a plain scale a line is drawn with a pen of its width on the device: the same strokes, but PDF
+        // writes them as lines instead of outlining each as a filled shape.
+        const QTransform t = p.combinedTransform();
+        const bool plain = t.type() <= QTransform::TxScale && t.m11() > 0 && qFuzzyCompare(t.m11(), t.m22());
         for (auto it = lines.constBegin(); it != lines.constEnd(); ++it) {
             QPen pen(ColorToQColor(TColor(it.key().first)));
-            pen.setWidthF(it.key().second);
+            pen.setWidthF(plain ? it.key().second * t.m11() : it.key().second);
+            pen.setCosmetic(plain);
             p.setPen(pen);
             p.drawLines(it.value());
         }
@@ -189,7 +230,8 @@ static void PaintText(QPainter &p, const TPreparedItem &it, const QRectF &box, b
         return;
     const QFontMetricsF &fm = Cache().Metrics(it.Font);
     const QRectF inner = box.adjusted(it.GapX, it.GapY, -it.GapX, -it.GapY);
-    const auto lines = LayoutLines(it.Text, it.Font, inner.width(), it.WordWrap, it.WordBreak, it.Advance);
+    const TLaidText laid = LayoutLines(it.Text, it.Font, inner.width(), it.WordWrap, it.WordBreak, it.Advance);
+    const std::vector<TLaidLine> &lines = laid.Lines;
     const double lh = fm.lineSpacing();
     const double total = double(lines.size()) * lh;
     double y = inner.top();
@@ -218,8 +260,12 @@ static void PaintText(QPainter &p, const TPreparedItem &it, const QRectF &box, b
             x = inner.right() - l.Width;
         else if (it.HAlign == haCenter)
             x = inner.left() + (inner.width() - l.Width) / 2;
-        if (!l.Text.isEmpty())
+        if (l.Layout >= 0) {
+            const QTextLine line = laid.Layouts[size_t(l.Layout)]->lineAt(l.Line);
+            line.draw(&p, QPointF(x - line.x(), y + fm.ascent() - line.ascent() - line.y()));
+        } else if (!l.Text.isEmpty()) {
             p.drawText(QPointF(x, y + fm.ascent()), l.Text);
+        }
         y += lh;
     }
     if (overflow)

@@ -467,9 +467,13 @@ double TfrxEngine::LayoutBand(TfrxBand *band, std::vector<TPreparedItem> &items)
             const double need =
                 TextHeight(text, m->Font, m->Width - 2 * m->GapX, m->WordWrap, m->WordBreak, &advance[i]) + 2 * m->GapY;
             own[i] = std::max(m->Height, need);
-            height = std::max(height, m->Top + own[i]);
         }
     }
+    // A stretched band holds all its objects, those that keep their height too: the next band starts below them.
+    if (band->Stretched)
+        for (size_t i = 0; i < views.size(); ++i)
+            if (views[i]->Visible)
+                height = std::max(height, views[i]->Top + std::max(own[i], views[i]->Height));
     for (size_t i = 0; i < views.size(); ++i) {
         TfrxView *v = views[i];
         if (!v->Visible)

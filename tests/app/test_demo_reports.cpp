@@ -66,17 +66,23 @@ protected:
                 ds->SetSaveType(stNone);
                 ds->SetSession(Admin.get());
             }
-        auto *orders = qobject_cast<TTaskDataSet *>(made[7]);
-        // the list takes the task's filters, here restricting nothing: no city checked, no month, payment or date
-        orders->DeclareVariable(QStringLiteral("CITIES"), otObject);
-        orders->SetComplexVariable(QStringLiteral("CITIES"), {});
-        orders->DeclareVariable(QStringLiteral("MONTH"), otDate);
-        orders->DeclareVariable(QStringLiteral("PAYMENT"), otInteger);
-        orders->DeclareVariable(QStringLiteral("DATE_FROM"), otDate);
-        orders->Open();
-        items.Add(rows[7], orders);
+        // the grid's orders and the list take the task's filters, here restricting nothing: no city checked, no
+        // month, payment or date
+        for (const int id : {3, 7}) {
+            auto *orders = qobject_cast<TTaskDataSet *>(made[id]);
+            orders->DeclareVariable(QStringLiteral("CITIES"), otObject);
+            orders->SetComplexVariable(QStringLiteral("CITIES"), {});
+            orders->DeclareVariable(QStringLiteral("MONTH"), otDate);
+            orders->DeclareVariable(QStringLiteral("PAYMENT"), otInteger);
+            orders->DeclareVariable(QStringLiteral("DATE_FROM"), otDate);
+            orders->Open();
+            items.Add(rows[id], orders);
+        }
+        // the order chosen in the grid; the list by customer stands on another
+        auto *orders = qobject_cast<TTaskDataSet *>(made[3]);
         auto *lines = qobject_cast<TTaskDataSet *>(made[5]);
         orders->Locate(QStringLiteral("ID"), 17);
+        qobject_cast<TTaskDataSet *>(made[7])->Locate(QStringLiteral("ID"), 18);
         lines->DeclareVariable(QStringLiteral("ID"), otInteger);
         lines->SetVariable(QStringLiteral("ID"), orders->FieldByName(QStringLiteral("ID"))->Value());
         lines->Open();

@@ -2,6 +2,7 @@
 // Data sets in memory and templates for the report tests.
 #include "platform/db/DataSet.h"
 #include "platform/db/Fields.h"
+#include "tests/platform/report/PageOverlaps.h"
 
 #include <QProcess>
 #include <QString>

@@ -226,6 +226,51 @@ TEST(ReportEngine, StretchToTallestCellOfTheRow)
     EXPECT_NEAR(num2->Rect.top(), num->Rect.bottom(), 0.01);
 }
 
+// An order printed from its list: the title and the summary read the record the user stands on (the walk of
+// the same list between them gives it back), and a stretched title holds its memo taller than the band, so the
+// table's header starts below the memo's last line instead of over it.
+TEST(ReportEngine, TitleReadsTheChosenRecordAndItsTallMemoPushesTheHeaderDown)
+{
+    auto ds = MakeOrders(12);
+    TfrxReport report;
+    auto *w = new TfrxDBDataset(&report);
+    w->SetName(QStringLiteral("DBSet_1"));
+    w->SetDataSet(ds.get());
+    report.AddDataSet(w);
+    report.LoadFromText(QStringLiteral(R"(<TfrxReport><TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297">
+    <TfrxReportTitle Name="ReportTitle1" Top="0" Width="756" Height="40" Stretched="True">
+      <TfrxMemoView Name="Head" Left="0" Top="20" Width="500" Height="60" Text="Заказ № [DBSet_1.&#34;NUM&#34;]&#13;&#10;Покупатель: [DBSet_1.&#34;CUSTOMER&#34;]&#13;&#10;Сумма: [DBSet_1.&#34;AMOUNT&#34;]"/>
+    </TfrxReportTitle>
+    <TfrxHeader Name="MasterHeader1" Top="90" Width="756" Height="20">
+      <TfrxMemoView Name="HNum" Left="0" Top="0" Width="80" Height="20" Frame.Typ="15" Text="Номер"/>
+    </TfrxHeader>
+    <TfrxMasterData Name="MasterData1" Top="120" Width="756" Height="18" DataSetName="DBSet_1" Stretched="True">
+      <TfrxMemoView Name="DNum" Left="0" Top="0" Width="80" Height="18" Frame.Typ="15" StretchMode="smMaxHeight" DataSetName="DBSet_1" DataField="NUM"/>
+    </TfrxMasterData>
+    <TfrxReportSummary Name="ReportSummary1" Top="160" Width="756" Height="20">
+      <TfrxMemoView Name="Last" Left="0" Top="0" Width="300" Height="20" Text="Выбран [DBSet_1.&#34;NUM&#34;]"/>
+    </TfrxReportSummary>
+  </TfrxReportPage></TfrxReport>)"));
+    for (const int chosen : {1, 3, 12}) {
+        SCOPED_TRACE(chosen);
+        ds->SetRecNo(chosen);
+        ASSERT_TRUE(report.PrepareReport());
+        EXPECT_EQ(ds->RecNo(), chosen);
+        const TPreparedPage &page = report.PreparedPages().Page(0);
+        const TPreparedItem *head = FindItem(page, QStringLiteral("Head"));
+        const TPreparedItem *header = FindItem(page, QStringLiteral("HNum"));
+        const TPreparedItem *last = FindItem(page, QStringLiteral("Last"));
+        ASSERT_TRUE(head && header && last);
+        EXPECT_EQ(head->Text, QStringLiteral("Заказ № %1\nПокупатель: %2\nСумма: %3")
+                                  .arg(chosen)
+                                  .arg(ds->FieldByName(QStringLiteral("CUSTOMER"))->AsString(),
+                                       ds->FieldByName(QStringLiteral("AMOUNT"))->DisplayText()));
+        EXPECT_EQ(last->Text, QStringLiteral("Выбран %1").arg(chosen));
+        EXPECT_GE(header->Rect.top(), head->Rect.bottom() - 0.01);
+        EXPECT_EQ(OverlapsNotInTemplate(report, page).join(u' ').toStdString(), "");
+    }
+}
+
 TEST(ReportEngine, SuppressedRepeatsHiddenZerosAndBeforePrintPerInstance)
 {
     TListReport t(6, 3);

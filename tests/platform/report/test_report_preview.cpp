@@ -424,7 +424,8 @@ TEST(ReportPreview, ALongReportOpensAtItsFirstPagesAndPreparesTheRestBetweenEven
     // the user's own moves of the data set between slices do not disturb the walk
     t.ds->First();
     QApplication::processEvents();
-    t.ds->Last();
+    if (t.report.Preparing()) // a quick run may have prepared the rest in that one slice: Last would be after the walk
+        t.ds->Last();
     ASSERT_TRUE(WaitUntil([&] { return !t.report.Preparing(); }, 120000));
     EXPECT_EQ(t.preview->PageCount(), n);
     EXPECT_EQ(PagesLabel(t.preview), QStringLiteral("из %1").arg(n));
