@@ -132,7 +132,6 @@ public:
     TMNetScapePanel *InspectorPanel() const { return m_inspectorPanel; }
     TClassInspector *ClassInspector() const override { return m_classInspector; }
     TBaseTreeView *TreeView() const { return m_treeView; }
-    TPanel *CenterPanel() const { return m_centerPanel; }
     TLabel3D *ObjectLabel() const { return m_objectLabel; }
     // What the palette class chosen is for and where it may stand, or why a gesture placed nothing.
     TStatusBar *StatusLine() const { return m_statusLine; }
