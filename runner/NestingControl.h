@@ -60,7 +60,7 @@ public:
     std::function<void(QObject *sender, int code, const QString &key)> OnFrameNotify;
     QStringList UnsetHandlers() const override { return UnsetOf({{"OnFrameNotify", bool(OnFrameNotify)}}); }
     // the nested task is a detail of the data set its DataSetID names
-    QList<TBound> BoundProperties() const override { return {BoundOf("DataSetID", m_dataSetId, m_master)}; }
+    QList<TBound> BoundProperties() const override { return {BoundOf("DataSetID", m_dataSetId, !m_master.isNull())}; }
     // The frame's state for tests: true after construction; tree changes open tasks only while set.
     bool Ready() const { return m_ready; }
 

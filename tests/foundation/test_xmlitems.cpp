@@ -40,7 +40,7 @@ std::vector<Row> Rows(const TXMLItems &items)
 {
     std::vector<Row> rows;
     for (int i = 0; i < items.Count(); ++i) {
-        const TXMLItem *x = items.GetItem(i);
+        const kv::TXMLItem *x = items.GetItem(i);
         rows.push_back({x->ID(), x->ParentID(), x->Name(), x->Value()});
     }
     return rows;
@@ -60,7 +60,7 @@ void PrintTo(const Row &r, std::ostream *os)
 TEST(XMLItems, ItemIsWrittenAsTheSixLineExample)
 {
     TXMLItems items;
-    TXMLItem *item = items.Add(0, QStringLiteral("a<b"), QString());
+    kv::TXMLItem *item = items.Add(0, QStringLiteral("a<b"), QString());
     const QString expected = "<TXMLItem>\n"
                              "\t<ID>1</ID>\n"
                              "\t<ParentID>0</ParentID>\n"
@@ -68,7 +68,7 @@ TEST(XMLItems, ItemIsWrittenAsTheSixLineExample)
                              "\t<Value></Value>\n"
                              "</TXMLItem>";
     EXPECT_EQ(ObjectToText(item), expected);
-    TXMLItem back;
+    kv::TXMLItem back;
     ObjectFromText(&back, expected);
     EXPECT_EQ(back.ID(), 1);
     EXPECT_EQ(back.Name(), "a<b");
@@ -125,10 +125,10 @@ TEST(XMLItems, TreeOperations)
 {
     std::unique_ptr<TXMLItems> items(TextToItems("<R>\n\t<A>\n\t\t<A1>1</A1>\n\t\t<A2>\n\t\t\t<X>x</X>\n\t\t</A2>\n\t</A>\n\t<B>b</B>\n</R>"));
     // R=1 A=2 A1=3 A2=4 X=5 B=6
-    QList<TXMLItem *> children;
+    QList<kv::TXMLItem *> children;
     items->GetChildren(1, children);
     QStringList names;
-    for (TXMLItem *x : children)
+    for (kv::TXMLItem *x : children)
         names << x->Name();
     EXPECT_EQ(names, (QStringList{"A", "A1", "A2", "X", "B"}));
     EXPECT_EQ(items->ChildCount(2), 3);
@@ -158,7 +158,7 @@ TEST(XMLItems, ReplacingTheDefaultOptionsElement)
     xmltest::TTaskGrid grid;
     std::unique_ptr<TXMLItems> stored(TextToItems(ObjectToText(&grid)));
     std::unique_ptr<TXMLItems> fresh(TextToItems("<DefaultOptions>\n\t<RowHeight>24</RowHeight>\n</DefaultOptions>"));
-    TXMLItem *element = stored->FindByName("DefaultOptions");
+    kv::TXMLItem *element = stored->FindByName("DefaultOptions");
     stored->DeleteChildren(element->ID());
     stored->CopyChildren(fresh.get(), element->ID(), fresh->FindByName("DefaultOptions")->ID());
     const QString text = ItemsToText(stored.get());
@@ -180,12 +180,12 @@ TEST(XMLItems, ReplacingTheDefaultOptionsElement)
 TEST(XMLItems, CyclesDoNotHang)
 {
     TXMLItems items;
-    TXMLItem *a = items.Add(0, "A", "");
-    TXMLItem *b = items.Add(a->ID(), "B", "b");
+    kv::TXMLItem *a = items.Add(0, "A", "");
+    kv::TXMLItem *b = items.Add(a->ID(), "B", "b");
     a->SetParentID(b->ID()); // A under B under A
     EXPECT_GE(items.GetLevel(a->ID()), 1);
     EXPECT_EQ(items.ChildCount(a->ID()), 1);
-    TXMLItem *self = items.Add(0, "S", "");
+    kv::TXMLItem *self = items.Add(0, "S", "");
     self->SetParentID(self->ID());
     EXPECT_EQ(items.ChildCount(self->ID()), 0);
     EXPECT_FALSE(ItemsToText(&items, b->ID()).isEmpty()); // ends, whatever a cycle gives
