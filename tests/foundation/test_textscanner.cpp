@@ -147,7 +147,7 @@ const ScanOps &EveryOperation()
         {"find text", [](TTextScanner &s) { return QString::number(s.FindText(QStringLiteral("end"))); }},
         {"find keyword", [](TTextScanner &s) { return QString::number(s.FindKeyword(QStringLiteral("last"))); }},
         {"set pos far", [](TTextScanner &s) { s.SetPos(1 << 20); return QString(); }},
-        {"set pos", [](TTextScanner &s) { s.SetPos(4100); return QString(s.Pos, 1); }},
+        {"set pos", [](TTextScanner &s) { s.SetPos(4100); return s.AtEnd() ? QString() : QString(s.Pos, 1); }},
         {"advance far", [](TTextScanner &s) { s.Advance(1 << 20); return QString(); }},
         {"advance by pieces", [](TTextScanner &s) {
              for (int i = 0; i < 40; ++i)
