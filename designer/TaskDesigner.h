@@ -122,7 +122,6 @@ public:
     TPaletteTab *PaletteTab() const { return m_paletteTab; }
     TLabel *ModifiedLabel() const { return m_modifiedLabel; }
     TMToolBar *LeftToolBar() const { return m_leftToolBar; }
-    TPopupMenu *SearchMenu() const { return m_searchMenu; }
     // The tree's right-button menu: the commands of the tool bar.
     TPopupMenu *TreePopupMenu() const { return m_treePopupMenu; }
     TMNetScapePanel *TreePanel() const { return m_treePanel; }
