@@ -45,7 +45,7 @@ public:
     float GridPanelHeight = 0;
 };
 
-class TTaskAnalytic : public TMFrame, public ITaskObject, public ITaskDefaults {
+class TTaskAnalytic : public TMFrame, public ITaskObject, public ITaskDefaults, public ITaskHandlers {
     Q_OBJECT
     Q_PROPERTY(int DataSetID READ DataSetID WRITE SetDataSetID)
     Q_PROPERTY(kv::TAnalyticItems *AnalyticItems READ AnalyticItems)
@@ -99,6 +99,14 @@ public:
     std::function<void(TTaskAnalytic *view)> OnBindDataSet;
     std::function<void(QObject *sender, TTaskSQLEdit *edit, QString &value)> OnGetSQLValue;
     std::function<void(QObject *sender, int objectId, int writeBack)> OnDefaultChanged;
+    // without a data set named the view reads nothing and runs nothing
+    QStringList UnsetHandlers() const override
+    {
+        return DataSetID() == 0 ? QStringList()
+                                : UnsetOf({{"OnOpenDataSet", bool(OnOpenDataSet)}, {"OnBindDataSet", bool(OnBindDataSet)},
+                                           {"OnGetSQLValue", bool(OnGetSQLValue)}, {"OnDefaultChanged", bool(OnDefaultChanged)}});
+    }
+    QList<TBound> BoundProperties() const override { return {BoundOf("DataSetID", DataSetID(), BoundDataSet())}; }
 
     // Once the task's objects are built: settings, sizes, the entries of the items and the tree.
     void Prepare(TTaskDataSet *dataSet);

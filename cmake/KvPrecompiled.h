@@ -70,4 +70,6 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+// failing tests print Qt values readably in every test program
+#include "../tests/common/QtPrinters.h"
 #endif

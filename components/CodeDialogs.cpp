@@ -2,6 +2,7 @@
 
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
+#include "components/Remembering.h"
 #include "foundation/SqlHelpers.h"
 #include "platform/core/Collection.h"
 #include "platform/core/Cursors.h"

@@ -1,6 +1,5 @@
 #include "components/ControlHelpers.h"
 
-#include "components/Remembering.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -222,26 +221,6 @@ int RememberedRoom(const TControl *control, bool height)
 {
     const int own = !control ? 0 : height ? control->Height() : control->Width();
     return own > kLeastRemembered ? own : height ? Screen()->Height() : Screen()->Width();
-}
-
-TMListView *CreateListView(TWinControl *owner, const QString &name, bool readOnly)
-{
-    auto *list = SetupControl(new TMListView(owner), name, owner, alClient);
-    list->SetColumnClick(false);
-    list->SetViewStyle(vsReport);
-    list->SetReadOnly(readOnly);
-    list->SetRowSelect(true);
-    list->SetGridLines(true);
-    list->SetHideSelection(false);
-    return list;
-}
-
-TMListView *CreateFieldListView(TWinControl *owner, const QString &name, bool readOnly)
-{
-    TMListView *list = CreateListView(owner, name, readOnly);
-    list->AddColumn(QStringLiteral("Имя поля"), 100);
-    list->AddColumn(QStringLiteral("Наименование"), 200);
-    return list;
 }
 
 QByteArray ComponentResource(const QString &name)

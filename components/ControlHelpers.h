@@ -19,7 +19,6 @@ class TStrings;
 class TComponent;
 class TCanvas;
 class TSizeConstraints;
-class TMListView;
 class TImage;
 
 // A resource compiled into the program is missing.
@@ -44,12 +43,6 @@ QRect DeskRect(const QWidget *near = nullptr);
 int RememberedRoom(const TControl *control, bool height);
 // The least width or height a remembered column, row or cell keeps: a letter's room.
 constexpr int kLeastRemembered = 16;
-
-// A read-only (or not) report list filling its owner: no column clicks, row select, grid lines,
-// the selection kept visible without the focus.
-TMListView *CreateListView(TWinControl *owner, const QString &name, bool readOnly);
-// The same with the columns "Имя поля" (100) and "Наименование" (200).
-TMListView *CreateFieldListView(TWinControl *owner, const QString &name, bool readOnly);
 
 // The 20 × 20 transparent image of the animated search picture (resource "TASK_SEARCH_GIF"),
 // running. EResNotFound when the resource is missing.

@@ -8,6 +8,26 @@ namespace kv {
 
 // ---- TMListView ----
 
+TMListView *CreateListView(TWinControl *owner, const QString &name, bool readOnly)
+{
+    auto *list = SetupControl(new TMListView(owner), name, owner, alClient);
+    list->SetColumnClick(false);
+    list->SetViewStyle(vsReport);
+    list->SetReadOnly(readOnly);
+    list->SetRowSelect(true);
+    list->SetGridLines(true);
+    list->SetHideSelection(false);
+    return list;
+}
+
+TMListView *CreateFieldListView(TWinControl *owner, const QString &name, bool readOnly)
+{
+    TMListView *list = CreateListView(owner, name, readOnly);
+    list->AddColumn(QStringLiteral("Имя поля"), 100);
+    list->AddColumn(QStringLiteral("Наименование"), 200);
+    return list;
+}
+
 TMListView::TMListView(TComponent *owner) : TListView(owner)
 {
     m_saveKind = DefaultSaveType();

@@ -90,4 +90,10 @@ public:
 
 };
 
+// A read-only (or not) report list filling its owner: no column clicks, row select, grid lines,
+// the selection kept visible without the focus.
+TMListView *CreateListView(TWinControl *owner, const QString &name, bool readOnly);
+// The same with the columns "Имя поля" (100) and "Наименование" (200).
+TMListView *CreateFieldListView(TWinControl *owner, const QString &name, bool readOnly);
+
 } // namespace kv

@@ -7,6 +7,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/ui/ComCtrls.h"
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 namespace kv {
 
@@ -112,7 +113,7 @@ private:
 };
 
 // The task's data tree: the data set, image list and popup menu named by object IDs.
-class TTaskDBTreeView : public TdxDBTreeView, public TTaskObjectID, public TTaskImageListID {
+class TTaskDBTreeView : public TdxDBTreeView, public TTaskObjectID, public TTaskImageListID, public ITaskHandlers {
     Q_OBJECT
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
     Q_PROPERTY(int DataSetID READ DataSetID WRITE SetDataSetID)
@@ -122,6 +123,11 @@ class TTaskDBTreeView : public TdxDBTreeView, public TTaskObjectID, public TTask
 public:
     explicit TTaskDBTreeView(TComponent *owner = nullptr);
     KV_TASK_GEOMETRY_STORED_TESTS
+    QStringList UnsetHandlers() const override { return {}; }
+    QList<TBound> BoundProperties() const override
+    {
+        return {BoundOf("DataSetID", m_dataSetId, DataSource()), BoundOf("PopupMenuID", m_popupMenuId, PopupMenu())};
+    }
     void SetOID(int oid);
     int DataSetID() const { return m_dataSetId; }
     void SetDataSetID(int v) { m_dataSetId = v; }

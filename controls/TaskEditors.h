@@ -28,9 +28,15 @@ void SaveEditHistory(TMRUListEh *list, int saveType, const QString &saveKey, int
 // The description of the editor's field in its task data set, or null.
 TTaskField *EditorFieldDescription(TDataSource *source, const QString &fieldName);
 
+// A data control reads the data set its DataSetID names, given by the runner's wiring; it reads no handler.
+#define KV_TASK_DATA_BOUND                                                                                          \
+    QStringList UnsetHandlers() const override { return {}; }                                                      \
+    QList<TBound> BoundProperties() const override { return {BoundOf("DataSetID", DataSetID(), DataSource())}; }
+
 // Members shared by the field editors that colour themselves by the field's state.
 #define KV_TASK_EDITOR_MEMBERS                                                                                      \
 public:                                                                                                             \
+    KV_TASK_DATA_BOUND                                                                                              \
     KV_TASK_GEOMETRY_STORED_TESTS                                                                                   \
     Q_INVOKABLE bool IsColorReadOnlyStored() const { return m_colorReadOnly != kv::DefaultColorReadOnly; }         \
     Q_INVOKABLE bool IsBorderStyleStored() const { return BorderStyle() != bsSingle; }                         \
@@ -65,7 +71,7 @@ private:                                                                        
     Q_PROPERTY(int DataSetID READ DataSetID WRITE SetDataSetID)                                                    \
     Q_PROPERTY(kv::TColor ColorReadOnly READ ColorReadOnly WRITE SetColorReadOnly)
 
-class TTaskDBEdit : public TDBEditEh {
+class TTaskDBEdit : public TDBEditEh, public ITaskHandlers {
     Q_OBJECT
     KV_TASK_EDITOR_PROPS
     KV_TASK_EDITOR_MEMBERS
@@ -75,7 +81,7 @@ public:
     void AssignDataSource(TDataSource *source);
 };
 
-class TTaskDBMemo : public TDBMemoEh {
+class TTaskDBMemo : public TDBMemoEh, public ITaskHandlers {
     Q_OBJECT
     KV_TASK_EDITOR_PROPS
     KV_TASK_EDITOR_MEMBERS
@@ -85,7 +91,7 @@ public:
     void AssignDataSource(TDataSource *source);
 };
 
-class TTaskDBDateTime : public TDBDateTimeEditEh {
+class TTaskDBDateTime : public TDBDateTimeEditEh, public ITaskHandlers {
     Q_OBJECT
     KV_TASK_EDITOR_PROPS
     KV_TASK_EDITOR_MEMBERS
@@ -95,7 +101,7 @@ public:
     void AssignDataSource(TDataSource *source);
 };
 
-class TTaskDBNumber : public TDBNumberEditEh {
+class TTaskDBNumber : public TDBNumberEditEh, public ITaskHandlers {
     Q_OBJECT
     KV_TASK_EDITOR_PROPS
     KV_TASK_EDITOR_MEMBERS
@@ -106,7 +112,7 @@ public:
 };
 
 // Stores "1" checked and "0" unchecked; Enter moves on to the next control.
-class TTaskDBCheckBox : public TDBCheckBoxEh {
+class TTaskDBCheckBox : public TDBCheckBoxEh, public ITaskHandlers {
     Q_OBJECT
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
     Q_PROPERTY(int DataSetID READ DataSetID WRITE SetDataSetID)
@@ -114,6 +120,7 @@ class TTaskDBCheckBox : public TDBCheckBoxEh {
 public:
     explicit TTaskDBCheckBox(TComponent *owner = nullptr);
     KV_TASK_GEOMETRY_STORED_TESTS
+    KV_TASK_DATA_BOUND
     Q_INVOKABLE bool IsValueCheckedStored() const { return ValueChecked() != QLatin1String("1"); }
     Q_INVOKABLE bool IsValueUncheckedStored() const { return ValueUnchecked() != QLatin1String("0"); }
     Q_INVOKABLE bool IsEnterAsTabStored() const { return !m_enterAsTab; }
@@ -134,7 +141,7 @@ private:
 
 // A key field chosen by its list text; the list narrows while it drops down and widens after.
 // A dictionary field that allows inserting takes typed values, added after the user's yes.
-class TTaskDBLookup : public TDBLookupComboboxEh {
+class TTaskDBLookup : public TDBLookupComboboxEh, public ITaskHandlers {
     Q_OBJECT
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
     Q_PROPERTY(kv::ui::TBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
@@ -143,6 +150,7 @@ class TTaskDBLookup : public TDBLookupComboboxEh {
 public:
     explicit TTaskDBLookup(TComponent *owner = nullptr);
     KV_TASK_GEOMETRY_STORED_TESTS
+    KV_TASK_DATA_BOUND
     Q_INVOKABLE bool IsColorReadOnlyStored() const { return m_colorReadOnly != DefaultColorReadOnly; }
     Q_INVOKABLE bool IsBorderStyleStored() const { return !m_frame; }
     int OID() const { return m_oid; }
@@ -180,13 +188,14 @@ private:
     TCharCaseType m_charCase = cctNormal;
 };
 
-class TTaskDBImage : public TMDBImage {
+class TTaskDBImage : public TMDBImage, public ITaskHandlers {
     Q_OBJECT
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
     Q_PROPERTY(int DataSetID READ DataSetID WRITE SetDataSetID)
 public:
     explicit TTaskDBImage(TComponent *owner = nullptr) : TMDBImage(owner) {}
     KV_TASK_GEOMETRY_STORED_TESTS
+    KV_TASK_DATA_BOUND
     int OID() const { return m_oid; }
     void SetOID(int oid) { m_oid = oid; }
     int DataSetID() const { return m_dataSetId; }
@@ -197,13 +206,14 @@ private:
     int m_dataSetId = 0;
 };
 
-class TTaskDBWebBrowser : public TDBWebBrowser {
+class TTaskDBWebBrowser : public TDBWebBrowser, public ITaskHandlers {
     Q_OBJECT
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
     Q_PROPERTY(int DataSetID READ DataSetID WRITE SetDataSetID)
 public:
     explicit TTaskDBWebBrowser(TComponent *owner = nullptr);
     KV_TASK_GEOMETRY_STORED_TESTS
+    KV_TASK_DATA_BOUND
     int OID() const { return m_oid; }
     void SetOID(int oid) { m_oid = oid; }
     int DataSetID() const { return m_dataSetId; }

@@ -160,7 +160,7 @@ private:
     TTaskFilterTreeView *m_filter;
 };
 
-class TTaskFilterTreeView : public TMFrame, public TDependentFilter, public ITaskObject, public ITaskMembers {
+class TTaskFilterTreeView : public TMFrame, public TDependentFilter, public ITaskObject, public ITaskMembers, public ITaskHandlers {
     Q_OBJECT
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
@@ -252,6 +252,11 @@ public:
     std::function<void(QObject *sender)> OnValueChanged;
     std::function<void(QObject *sender)> OnApply;
     std::function<int(TFilterCustomSQLEdit *edit, TDbQuery *query)> OnCustomSQLBind;
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnValueChanged", bool(OnValueChanged)}, {"OnApply", bool(OnApply)},
+                        {"OnCustomSQLBind", bool(OnCustomSQLBind)}});
+    }
     // Set by the runner: the settings are remembered only for a filter it wired.
     bool Wired = false;
 

@@ -79,7 +79,7 @@ bool ReadFilterNumber(const QString &text, double &value);
 int FilterVariableType(TFilterType type);
 
 // The protocol every filter keeps with the runner.
-class TTaskFilter : public TToolBarFilter, public ITaskValue, public ITaskDefaults {
+class TTaskFilter : public TToolBarFilter, public ITaskValue, public ITaskDefaults, public ITaskHandlers {
 public:
     ~TTaskFilter() override = default;
 
@@ -122,6 +122,11 @@ public:
     std::function<void(QObject *sender)> OnApply;
     TGetSQLValueEvent OnExpression;
     std::function<void(TFilterCustomSQLEdit *edit, TDbQuery *query)> OnCustomSQLBind;
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnValueChanged", bool(OnValueChanged)}, {"OnApply", bool(OnApply)},
+                        {"OnExpression", bool(OnExpression)}, {"OnCustomSQLBind", bool(OnCustomSQLBind)}});
+    }
 
     // Kept while a notification runs, so that a notification cannot start another.
     bool NotifyEnabled() const { return m_notifyEnabled; }

@@ -116,6 +116,10 @@ public:
     {
         return UnsetOf({{"OnOpenDataSet", bool(OnOpenDataSet)}, {"OnDefaultChanged", bool(OnDefaultChanged)}, {"CommandSink", bool(CommandSink)}});
     }
+    QList<TBound> BoundProperties() const override
+    {
+        return {BoundOf("DataSetID", m_dataSetId, DataSource()), BoundOf("PopupMenuID", m_popupMenuId, PopupMenu())};
+    }
     using TIndicatorMenuTypes = TTaskDBGridEnums::TIndicatorMenuTypes;
     // A title filter kept while the data set is closed: the expression and its SQL condition.
     struct TLocalFilterValue {

@@ -96,6 +96,10 @@ public:
     {
         return UnsetOf({{"OnOpenDataSet", bool(OnOpenDataSet)}, {"OnDefaultChanged", bool(OnDefaultChanged)}});
     }
+    QList<TBound> BoundProperties() const override
+    {
+        return {BoundOf("DataSetID", m_dataSetId, DataSource()), BoundOf("PopupMenuID", m_popupMenuId, PopupMenu())};
+    }
     explicit TTaskDBInspector(TComponent *owner = nullptr);
     ~TTaskDBInspector() override;
     void BeforeDestruction() override;

@@ -122,7 +122,6 @@ public:
     TPaletteTab *PaletteTab() const { return m_paletteTab; }
     TLabel *ModifiedLabel() const { return m_modifiedLabel; }
     TMToolBar *LeftToolBar() const { return m_leftToolBar; }
-    TPopupMenu *SearchMenu() const { return m_searchMenu; }
     // The tree's right-button menu: the commands of the tool bar.
     TPopupMenu *TreePopupMenu() const { return m_treePopupMenu; }
     TMNetScapePanel *TreePanel() const { return m_treePanel; }
@@ -132,7 +131,6 @@ public:
     TMNetScapePanel *InspectorPanel() const { return m_inspectorPanel; }
     TClassInspector *ClassInspector() const override { return m_classInspector; }
     TBaseTreeView *TreeView() const { return m_treeView; }
-    TPanel *CenterPanel() const { return m_centerPanel; }
     TLabel3D *ObjectLabel() const { return m_objectLabel; }
     // What the palette class chosen is for and where it may stand, or why a gesture placed nothing.
     TStatusBar *StatusLine() const { return m_statusLine; }

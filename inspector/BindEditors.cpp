@@ -609,13 +609,14 @@ bool TSQLEditProperty::Edit()
 
 void RegisterBindEditors()
 {
-    // a filter's default value is an SQL text
-    static QSet<int> typesDone;
-    RegisterTypeEditors(typesDone, "DefaultSQLText", [](const TObjectTypeInfo &info) {
-        return info.Filter ? EditorClassOf<TSQLEditProperty> : TEditorClass();
-    });
     static bool done = false;
     RegisterClassEditorsOnce(done, [](TClassEditorReg reg) {
+        // an SQL text with binds is edited as one wherever it is declared, as an item editor factory answers a
+        // type
+        TMPropertyEditorCollection *r = GetPropertyEditors();
+        r->Register(QMetaType::fromType<TTaskSQLEdit *>(), nullptr, EditorClassOf<TSQLEditProperty>, QString());
+        r->Register(QMetaType::fromType<TFilterCustomSQLEdit *>(), nullptr, EditorClassOf<TFilterCustomSQLProperty>,
+                    QString());
         reg(&TTaskDataSet::staticMetaObject, EditorClassOf<TDataSetBindsProperty>, "Binds");
         reg(&TTaskDataSetBind::staticMetaObject, EditorClassOf<TDataSetBindObjectProperty>, "ObjectID");
         reg(&TTaskDataSetBind::staticMetaObject, EditorClassOf<TDataSetBindObjectNameProperty>, "ObjectName");
@@ -627,17 +628,6 @@ void RegisterBindEditors()
         }
         reg(&TFilterCustomSQLBind::staticMetaObject, EditorClassOf<TTaskFilterObjectProperty>, "ObjectID");
         reg(&TFilterCustomSQLBind::staticMetaObject, EditorClassOf<TTaskFilterObjectNameProperty>, "ObjectName");
-        reg(&TAnalyticDate::staticMetaObject, EditorClassOf<TSQLEditProperty>, "DefaultSQLText");
-        for (const QMetaObject *cls :
-             {&TTaskOpenDialog::staticMetaObject, &TTaskSaveDialog::staticMetaObject, &TTaskFiles::staticMetaObject,
-              &TTaskRunFile::staticMetaObject})
-            reg(cls, EditorClassOf<TSQLEditProperty>, "Directory");
-        reg(&TTaskRunFile::staticMetaObject, EditorClassOf<TSQLEditProperty>, "FileName");
-        reg(&TTaskRunFile::staticMetaObject, EditorClassOf<TSQLEditProperty>, "Parameters");
-        for (const char *name : {"SubjectSQL", "NoteTextSQL", "OriginatorSQL", "RecipsSQL", "RecipsCopySQL", "RecipsHideSQL"})
-            reg(&TTaskSendMail::staticMetaObject, EditorClassOf<TSQLEditProperty>, name);
-        reg(&TTaskFilterComboBox::staticMetaObject, EditorClassOf<TFilterCustomSQLProperty>, "CustomSQLText");
-        reg(&TTreeOptions::staticMetaObject, EditorClassOf<TFilterCustomSQLProperty>, "CustomSQLText");
     });
 }
 

@@ -20,7 +20,7 @@ class TTaskDataSet;
 class TTaskMainFrame;
 class TTreeNode;
 
-class TNestingControl : public TTaskControl {
+class TNestingControl : public TTaskControl, public ITaskHandlers {
     Q_OBJECT
     Q_CLASSINFO("kv.ClassLibrary", "true")
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height KV_P_Anchors KV_P_Visible KV_P_Enabled
@@ -58,6 +58,9 @@ public:
     TLabel *NotFoundLabel() const { return m_notFound; }
     // Notifications of the embedded frame (sender, kind, row key), passed on to the hosting side.
     std::function<void(QObject *sender, int code, const QString &key)> OnFrameNotify;
+    QStringList UnsetHandlers() const override { return UnsetOf({{"OnFrameNotify", bool(OnFrameNotify)}}); }
+    // the nested task is a detail of the data set its DataSetID names
+    QList<TBound> BoundProperties() const override { return {BoundOf("DataSetID", m_dataSetId, !m_master.isNull())}; }
     // The frame's state for tests: true after construction; tree changes open tasks only while set.
     bool Ready() const { return m_ready; }
 

@@ -3,6 +3,7 @@
 #include "analytics/AnalyticFrame.h"
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
+#include "components/Remembering.h"
 #include "components/SmallPieces.h"
 #include "components/TreeRowActions.h"
 #include "controls/MessageDialog.h"

@@ -8,6 +8,8 @@ and both sides ask. The check fails when the face grows past --most pure virtual
 the window more than its --calls number (the window reference the side's header declares, "TDesignerWindow &W;",
 counted as "W." in its source), or when a map keyed by live objects (std::map, std::unordered_map, QHash, QMap
 from "QObject *") is declared in a designer header other than the centre's: the live objects are mapped there only.
+Every accessor of the window (designer/TaskDesigner.h: "Name() const { return m_name; }") has a caller somewhere
+in the tree; one that nothing calls is reported.
 
 usage: designer-face.py --most N [--calls SIDE=N]... ROOT
 Prints what it counted and each fault; the exit status is 1 when there is a fault.
@@ -20,6 +22,9 @@ FACE = os.path.join("designer", "DesignerWindow.h")
 OWNER = os.path.join("designer", "DesignerCentre.h")
 PURE_VIRTUAL = re.compile(r'^\s*virtual\b[^;]*=\s*0\s*;', re.M)
 WINDOW_MEMBER = re.compile(r'\bTDesignerWindow\s*&\s*(\w+)\s*;')
+WINDOW = os.path.join("designer", "TaskDesigner.h")
+ACCESSOR = re.compile(r'\b(\w+)\(\)\s*const\s*(?:override\s*)?\{\s*return\s+m_\w+;\s*\}')
+SKIP = {"build", ".git", "fixture"}
 LIVE_MAP = re.compile(r'\b(?:std::map|std::unordered_map|QHash|QMap)\s*<\s*(?:const\s+)?QObject\s*\*')
 
 
@@ -78,9 +83,35 @@ def main(argv):
         for number, line in enumerate(read(os.path.join(folder, name)).splitlines(), 1):
             if LIVE_MAP.search(line.split("//", 1)[0]):
                 faults.append(f"{rel}:{number}: live objects mapped outside {OWNER}: {line.strip()}")
+    faults += uncalled_accessors(root)
     for fault in faults:
         print(fault)
     return 1 if faults else 0
+
+
+def uncalled_accessors(root):
+    """The window's accessors that no file of the tree calls (their declaration aside)."""
+    path = os.path.join(root, WINDOW)
+    if not os.path.isfile(path):
+        return []
+    declared = {}
+    for number, line in enumerate(read(path).splitlines(), 1):
+        for m in ACCESSOR.finditer(line.split("//", 1)[0]):
+            declared[m.group(1)] = number
+    called = set()
+    pattern = re.compile(r'\b(' + "|".join(map(re.escape, declared)) + r')\(') if declared else None
+    for dirpath, dirnames, filenames in os.walk(root):
+        dirnames[:] = [d for d in dirnames if d not in SKIP and not d.startswith((".", "build"))]
+        for name in filenames:
+            if not name.endswith((".h", ".cpp")) or pattern is None:
+                continue
+            full = os.path.join(dirpath, name)
+            for number, line in enumerate(without_comments(read(full)).splitlines(), 1):
+                for m in pattern.finditer(line):
+                    if not (os.path.samefile(full, path) and declared[m.group(1)] == number):
+                        called.add(m.group(1))
+    return [f"{WINDOW}:{number}: {name}() has no caller" for name, number in sorted(declared.items(), key=lambda x: x[1])
+            if name not in called]
 
 
 if __name__ == "__main__":

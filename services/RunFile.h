@@ -39,6 +39,7 @@ class TRunFileThread;
 
 class TTaskRunFile : public TTaskComponent, public ITaskObject, public ITaskHandlers {
     Q_OBJECT
+    Q_CLASSINFO("kv.NamesFiles", "FileName,Parameters,Directory,DirectoryType")
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(QString Operation READ Operation WRITE SetOperation)
     Q_PROPERTY(kv::TTaskSQLEdit *FileName READ FileName)

@@ -16,6 +16,7 @@ class TStrings;
 
 class TTaskSendMail : public TBaseObjectComponent, public ITaskObject {
     Q_OBJECT
+    Q_CLASSINFO("kv.NamesFiles", "RecipsSQL,RecipsCopySQL,RecipsHideSQL")
     Q_PROPERTY(kv::TTaskSQLEdit *SubjectSQL READ SubjectSQL)
     Q_PROPERTY(kv::TTaskSQLEdit *NoteTextSQL READ NoteTextSQL)
     Q_PROPERTY(kv::TTaskSQLEdit *OriginatorSQL READ OriginatorSQL)

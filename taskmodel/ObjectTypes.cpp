@@ -390,6 +390,16 @@ void RegisterObjectClass(int type, TObjectClassHooks hooks)
     d.ClassBuilt = true;
 }
 
+QStringList FileNamingProperties(const QMetaObject *cls)
+{
+    QStringList out;
+    for (const QMetaObject *m = cls; m; m = m->superClass())
+        for (int i = m->classInfoOffset(); i < m->classInfoCount(); ++i)
+            if (qstrcmp(m->classInfo(i).name(), "kv.NamesFiles") == 0)
+                out += QString::fromLatin1(m->classInfo(i).value()).split(u',', Qt::SkipEmptyParts);
+    return out;
+}
+
 bool ObjectTypeHas(int type, bool TObjectTypeInfo::*flag)
 {
     const TObjectTypeInfo *d = ObjectTypeInfo(type);

@@ -99,7 +99,8 @@ public:
     // empty.
     bool OpensItsDataSet = false;
     // It writes or removes files, sends mail or starts a program: before objects are loaded from a file, each
-    // of its values that is not its class's own is shown.
+    // of its values that is not its class's own is shown. Its class marks the properties that name them
+    // (FileNamingProperties).
     bool TouchesFiles = false;
     // Any value given to one of its properties changes what runs (what it writes, starts or sets, what it
     // calls): a property change may give it only a value that can be shown before a load.
@@ -168,6 +169,9 @@ void RegisterObjectClass(int type, TObjectClassHooks hooks);
 bool ObjectTypeHas(int type, bool TObjectTypeInfo::*flag);
 // Every type code, in order.
 QList<int> ObjectTypeCodes();
+// The properties a class marks where it declares them as naming files, folders, a program or mail recipients:
+// Q_CLASSINFO("kv.NamesFiles", "Name,Name"), its bases' marks included.
+QStringList FileNamingProperties(const QMetaObject *cls);
 // The type codes whose descriptor has the flag.
 QSet<int> ObjectTypesWith(bool TObjectTypeInfo::*flag);
 

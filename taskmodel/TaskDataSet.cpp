@@ -7,6 +7,7 @@
 #include "foundation/SqlHelpers.h"
 #include "foundation/Values.h"
 #include "platform/db/DbSession.h"
+#include "taskmodel/TaskSession.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/Variants.h"
@@ -863,6 +864,12 @@ void TTaskDataSet::BeforeDestruction()
 {
     TBaseOracleDataSet::BeforeDestruction();
     m_fieldBuilder.SaveLayout();
+}
+
+QList<ITaskHandlers::TBound> TTaskDataSet::BoundProperties() const
+{
+    // a data set keeps the program's session until the wiring gives it the task session its ID names
+    return {BoundOf("SessionID", m_sessionId, qobject_cast<TTaskSession *>(Session()))};
 }
 
 } // namespace kv

@@ -57,6 +57,7 @@ public:
     {
         return UnsetOf({{"OnOpen", bool(m_onOpen)}, {"OnBindValues", bool(m_onBindValues)}, {"OnSaveLayout", bool(m_onSaveLayout)}});
     }
+    QList<TBound> BoundProperties() const override;
     // host: the program's host it speaks through (none given: its owner's, as for the runner's objects)
     explicit TTaskDataSet(TComponent *owner = nullptr, THost *host = nullptr);
     ~TTaskDataSet() override;

@@ -88,14 +88,23 @@ public:
     virtual void RestoreDefaults(int width, int height) = 0;
 };
 
-// A task object that calls back into the runtime (binds, SQL values, data closures, opening and saving): the
-// wiring its type registers with the runner sets every handler its class reads. A class that does nothing while a
-// handler is unset says which ones are, so that a type whose wiring misses one is seen.
+// A task object that calls back into the runtime (binds, SQL values, data closures, opening and saving) or
+// reads what a stored ID of its names (a data set's data, a session, a menu): the wiring its type registers with
+// the runner sets every handler its class reads and gives it what each such ID names. A class that does nothing
+// while a handler is unset, or reads its own ID's object in the program's place (the program's database for a
+// session), says which ones are missing, so that a type whose wiring misses one is seen.
 class ITaskHandlers {
 public:
     virtual ~ITaskHandlers() = default;
     // The names of the handlers the class reads that are not set; empty once the object is wired.
     virtual QStringList UnsetHandlers() const = 0;
+    // Each stored ID property the class reads at run time ("DataSetID", "SessionID", "PopupMenuID"), with
+    // whether it holds what the ID names (an ID of 0 names nothing and counts as held).
+    struct TBound {
+        const char *Property;
+        bool Held;
+    };
+    virtual QList<TBound> BoundProperties() const { return {}; }
 
 protected:
     // The names of the (name, set) pairs that are not set.
@@ -107,6 +116,7 @@ protected:
                 out << QString::fromLatin1(name);
         return out;
     }
+    static TBound BoundOf(const char *property, int id, bool held) { return {property, id == 0 || held}; }
 };
 
 } // namespace kv

@@ -37,6 +37,8 @@ public:
     {
         return UnsetOf({{"OnBindIn", bool(OnBindIn)}});
     }
+    // without its session it would read the program's database
+    QList<TBound> BoundProperties() const override { return {BoundOf("SessionID", m_sessionId, m_session)}; }
     explicit TTaskMessages(TComponent *owner = nullptr, THost *host = nullptr);
     static QString DefaultSQLText();
 

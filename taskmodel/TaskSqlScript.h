@@ -52,6 +52,7 @@ public:
     {
         return UnsetOf({{"OnBindIn", bool(OnBindIn)}, {"OnBindOut", bool(OnBindOut)}});
     }
+    QList<TBound> BoundProperties() const override { return {BoundOf("SessionID", m_sessionId, m_session)}; }
     // While it runs, SplashMessage shows in the host's wait window.
     explicit TTaskSQLScript(TComponent *owner = nullptr, THost *host = nullptr);
     static QString DefaultSQLText();

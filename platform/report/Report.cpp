@@ -1,11 +1,11 @@
 #include "platform/report/Report.h"
 #include "platform/core/Strings.h"
 #include "platform/db/DataSet.h"
-#include "platform/report/ReportPreview.h"
 #include "platform/ui/ViewsModule.h"
 
 #include <QIODevice>
 #include <QPainter>
+#include <QWidget>
 
 namespace kv {
 
@@ -213,34 +213,6 @@ void TfrxReport::DoBeforePrint(TfrxComponent *c)
         OnBeforePrint(c);
 }
 
-void TfrxReport::SetPreview(TfrxPreview *preview)
-{
-    m_preview = preview;
-    if (preview)
-        preview->SetReport(this);
-}
-
-TfrxPreview *TfrxReport::Preview() const { return m_preview.data(); }
-TfrxPreviewForm *TfrxReport::PreviewForm() const { return m_previewForm.data(); }
-
-void TfrxReport::ShowPreparedReport()
-{
-    if (m_preview) {
-        m_preview->SetReport(this);
-        m_preview->Refresh();
-        return;
-    }
-    if (!m_previewForm) {
-        m_previewForm = new TfrxPreviewForm(nullptr);
-        m_previewForm->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    m_previewForm->Preview()->SetReport(this);
-    m_previewForm->Preview()->Refresh();
-    // shown as the form's own Visible, so that its close box hides it again
-    m_previewForm->SetVisible(true);
-    m_previewForm->raise();
-}
-
 bool TfrxReport::Print()
 {
     bool allow = true;
@@ -251,8 +223,7 @@ bool TfrxReport::Print()
     FinishPreparation();
     if (m_prepared.Count() == 0 && !PrepareReport())
         return false;
-    QWidget *parent = m_preview ? static_cast<QWidget *>(m_preview.data()) : nullptr;
-    return views::Views().Print(parent, PrintOptions.ShowDialog, PrintOptions.Copies, PrintOptions.Collate,
+    return views::Views().Print(m_preview.data(), PrintOptions.ShowDialog, PrintOptions.Copies, PrintOptions.Collate,
                                 [this](QPrinter &printer) { return PrintTo(printer); });
 }
 

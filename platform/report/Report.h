@@ -13,6 +13,7 @@
 #include <functional>
 
 class QPrinter;
+class QWidget;
 
 namespace kv {
 
@@ -173,8 +174,9 @@ private:
     QList<TXmlAttr> m_rootExtra;
     QList<TfrxDBDataset *> m_dataSets;
     TfrxPreparedPages m_prepared;
-    QPointer<TfrxPreview> m_preview;
-    QPointer<TfrxPreviewForm> m_previewForm;
+    // the preview stands above the report: its classes are known beside it (ReportPreview.cpp), not here
+    QPointer<QWidget> m_preview;     // a TfrxPreview
+    QPointer<QWidget> m_previewForm; // a TfrxPreviewForm
     int m_pageNo = 0;
     bool m_preparing = false;
     bool m_stepping = false;

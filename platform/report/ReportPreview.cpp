@@ -782,4 +782,35 @@ TfrxPreviewForm::TfrxPreviewForm(TComponent *owner) : TForm(owner)
     m_preview = SetupControl(new TfrxPreview(this), QStringLiteral("Preview"), this, alClient);
 }
 
+// ---- the report's own preview ----
+
+void TfrxReport::SetPreview(TfrxPreview *preview)
+{
+    m_preview = preview;
+    if (preview)
+        preview->SetReport(this);
+}
+
+TfrxPreview *TfrxReport::Preview() const { return static_cast<TfrxPreview *>(m_preview.data()); }
+TfrxPreviewForm *TfrxReport::PreviewForm() const { return static_cast<TfrxPreviewForm *>(m_previewForm.data()); }
+
+void TfrxReport::ShowPreparedReport()
+{
+    if (TfrxPreview *preview = Preview()) {
+        preview->SetReport(this);
+        preview->Refresh();
+        return;
+    }
+    if (!m_previewForm) {
+        m_previewForm = new TfrxPreviewForm(nullptr);
+        m_previewForm->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    TfrxPreviewForm *form = PreviewForm();
+    form->Preview()->SetReport(this);
+    form->Preview()->Refresh();
+    // shown as the form's own Visible, so that its close box hides it again
+    form->SetVisible(true);
+    form->raise();
+}
+
 } // namespace kv

@@ -21,6 +21,7 @@
 #include "taskmodel/TaskObjects.h"
 #include "tests/taskmodel/TestTaskHost.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -384,10 +385,10 @@ TEST_F(ObjectTypesTest, WhatAnObjectFileShowsBeforeALoadIsTheDescriptorsForEvery
 {
     // before objects are loaded from a file the designer shows every value of a type that touches files and
     // refuses a change whose value is known only at run time for a type whose values change what runs: a class
-    // naming a place in the file system, files by mask, a program or mail recipients touches files, and one
-    // whose items call objects or set their properties changes what runs
-    static const QStringList fileNames{QStringLiteral("DirectoryType"), QStringLiteral("MaskFile"),
-                                       QStringLiteral("FileName"), QStringLiteral("RecipsSQL")};
+    // that marks a property naming a place in the file system, files by mask, a program or mail recipients
+    // touches files, and one whose items call objects or set their properties changes what runs; a property
+    // whose name says it names one is marked
+    static const QRegularExpression looksLikeAFileName(QStringLiteral("File|Director|Folder|Path|Mask|Recip"));
     auto *owner = Create<TForm>(nullptr);
     QStringList touching;
     for (int type : ObjectTypeCodes()) {
@@ -402,9 +403,14 @@ TEST_F(ObjectTypesTest, WhatAnObjectFileShowsBeforeALoadIsTheDescriptorsForEvery
             continue;
         }
         QObject *object = CreateTaskObject(type, owner);
-        bool names = false, calls = false;
+        const QStringList marked = FileNamingProperties(object->metaObject());
+        const bool names = !marked.isEmpty();
+        for (const QString &name : marked)
+            EXPECT_TRUE(IsPublishedProp(object, name)) << "marked but not published: " << name.toStdString();
+        bool calls = false;
         for (const TPropInfo &prop : GetPropList(object)) {
-            names = names || fileNames.contains(prop.Name());
+            if (prop.Name().contains(looksLikeAFileName))
+                EXPECT_TRUE(marked.contains(prop.Name())) << "not marked as naming files: " << prop.Name().toStdString();
             auto *items = prop.Kind() == tkClass && prop.Name() != QLatin1String("Events")
                               ? qobject_cast<TCollection *>(GetObjectProp(object, prop))
                               : nullptr;

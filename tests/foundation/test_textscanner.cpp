@@ -134,18 +134,20 @@ ScanResult Scan(const QString &text, const std::function<QString(TTextScanner &)
 }
 } // namespace
 
-// A text ends at its first NUL, wherever that stands against the pieces the cursor looks ahead by: every
-// operation answers as it does on the text cut there.
-TEST(TextScanner, EveryOperationStopsAtTheFirstNulWherever)
+namespace {
+using ScanOps = std::vector<std::pair<const char *, std::function<QString(TTextScanner &)>>>;
+
+// Every operation of the cursor, each near the places where its look ahead breaks the text into pieces.
+const ScanOps &EveryOperation()
 {
-    const std::vector<std::pair<const char *, std::function<QString(TTextScanner &)>>> ops = {
+    static const ScanOps ops = {
         {"skip to", [](TTextScanner &s) { return QString::number(s.SkipTo(QStringLiteral("]END"))); }},
         {"between", [](TTextScanner &s) { return s.TextBetween(QStringLiteral("V["), QStringLiteral("]END")); }},
         {"view between", [](TTextScanner &s) { return s.ViewBetween(QStringLiteral("V["), QStringLiteral("]END")).toString(); }},
         {"find text", [](TTextScanner &s) { return QString::number(s.FindText(QStringLiteral("end"))); }},
         {"find keyword", [](TTextScanner &s) { return QString::number(s.FindKeyword(QStringLiteral("last"))); }},
         {"set pos far", [](TTextScanner &s) { s.SetPos(1 << 20); return QString(); }},
-        {"set pos", [](TTextScanner &s) { s.SetPos(4100); return QString(s.Pos, 1); }},
+        {"set pos", [](TTextScanner &s) { s.SetPos(4100); return s.AtEnd() ? QString() : QString(s.Pos, 1); }},
         {"advance far", [](TTextScanner &s) { s.Advance(1 << 20); return QString(); }},
         {"advance by pieces", [](TTextScanner &s) {
              for (int i = 0; i < 40; ++i)
@@ -158,10 +160,25 @@ TEST(TextScanner, EveryOperationStopsAtTheFirstNulWherever)
         {"letter", [](TTextScanner &s) { s.SetPos(4099); return QString::number(s.IsLetter()); }},
         {"match", [](TTextScanner &s) { s.SetPos(4093); return QString::number(s.MatchText(QStringLiteral("  777  q"))); }},
     };
-    // a comment opened at 3 and closed far on; blanks, a number and a letter over the first piece's end (4096);
-    // a value between markers that runs over the next; a last word near the end
-    const QString text = QStringLiteral("ab /*") + QString(4088, u'.') + QStringLiteral("  777  q*/ V[") +
-                         QString(5000, u'v') + QStringLiteral("]END end last");
+    return ops;
+}
+
+// A comment opened at 3 and closed far on; blanks, a number and a letter over the first piece's end (4096);
+// a value between markers that runs over the next; a last word near the end.
+const QString &ScannedText()
+{
+    static const QString text = QStringLiteral("ab /*") + QString(4088, u'.') + QStringLiteral("  777  q*/ V[") +
+                                QString(5000, u'v') + QStringLiteral("]END end last");
+    return text;
+}
+} // namespace
+
+// A text ends at its first NUL, wherever that stands against the pieces the cursor looks ahead by: every
+// operation answers as it does on the text cut there.
+TEST(TextScanner, EveryOperationStopsAtTheFirstNulWherever)
+{
+    const ScanOps &ops = EveryOperation();
+    const QString &text = ScannedText();
     for (const qsizetype nul : std::initializer_list<qsizetype>{0, 1, 3, 4, 2000, 4095, 4096, 4097, 4098, 4100, 4101, 4104,
                                                                 8191, 8192, 9106, 9108, text.size()})
         for (const auto &[name, op] : ops) {
@@ -203,4 +220,35 @@ TEST(TextScanner, ReadingTheHeadOfALongTextLeavesTheRestUntouched)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ReadHeadOnly(), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+// Runs every operation on texts made over raw memory whose last character ends a page, the page after it
+// unreadable; exits 0 when each answered as on the same text held in a string of its own.
+void ReadUpToAPageEnd()
+{
+    const qsizetype page = qsizetype(sysconf(_SC_PAGESIZE));
+    bool same = true;
+    for (const qsizetype length : std::initializer_list<qsizetype>{1, 3, 4096, 4097, 4100, 9106, ScannedText().size()}) {
+        const qsizetype pages = (length * qsizetype(sizeof(QChar)) + page - 1) / page;
+        char *memory = static_cast<char *>(
+            mmap(nullptr, size_t((pages + 1) * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        mprotect(memory + pages * page, size_t(page), PROT_NONE);
+        auto *chars = reinterpret_cast<QChar *>(memory + pages * page) - length;
+        const QString own = ScannedText().left(length);
+        std::copy(own.cbegin(), own.cend(), chars);
+        const QString raw = QString::fromRawData(chars, length);
+        for (const auto &[name, op] : EveryOperation())
+            same = same && Scan(raw, op) == Scan(own, op);
+        munmap(memory, size_t((pages + 1) * page));
+    }
+    _exit(same ? 0 : 1);
+}
+} // namespace
+
+// A text made from raw data need not end in a NUL: nothing reads past its last character.
+TEST(TextScanner, NothingReadsPastTheLastCharacterOfARawText)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ReadUpToAPageEnd(), testing::ExitedWithCode(0), "");
 }

@@ -7,6 +7,7 @@
 #include "controls/ControlClasses.h"
 #include "inspector/ClassInspector.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Component.h"
 #include "platform/core/Notifier.h"
 #include "platform/ui/UiClasses.h"
 #include "services/ExcelClasses.h"
@@ -20,6 +21,15 @@
 #include <QPlainTextEdit>
 
 namespace kvtest {
+
+// A component freed as the program frees it, any other object deleted.
+inline void FreeObject(QObject *object)
+{
+    if (auto *c = kv::AsComponent(object))
+        kv::Free(c);
+    else
+        delete object;
+}
 
 inline void RegisterInspectedClasses()
 {

@@ -62,14 +62,6 @@ QString TextAt(QObject *root, const QString &path)
     return GetPropText(holder, prop);
 }
 
-void FreeObject(QObject *object)
-{
-    if (auto *c = AsComponent(object))
-        Free(c);
-    else
-        delete object;
-}
-
 bool StoredAndWritable(TMPropertyEditor *e)
 {
     const TPropInfo p = e->GetPropInfo();

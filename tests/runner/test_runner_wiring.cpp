@@ -10,6 +10,7 @@
 #include "taskmodel/TaskMemory.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/TaskInterfaces.h"
+#include "platform/core/Published.h"
 #include "platform/ui/Forms.h"
 #include "services/ExcelClasses.h"
 #include "services/ReportClasses.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QMap>
 #include <QSet>
+#include <algorithm>
 
 using namespace kv;
 using kvtest::RunnerTest;
@@ -61,21 +63,26 @@ TEST_F(RunnerTest, AGridFindsADataSetThatStandsLaterInTheTask)
 
 // Every type's wiring is one registration: a live object of every type, built and wired as a running task
 // builds it, has every handler its class reads set (a type whose wiring missed one would silently skip its SQL,
-// data or opening), and every class that reads handlers is among them.
-TEST_F(RunnerTest, EveryTypeBuiltInATaskHasEachHandlerItsClassReadsSet)
+// data or opening) and holds what each stored ID of its names (a field editor its data set's data, a messages
+// object the task session it names), and every class that reads handlers or publishes such an ID declares it.
+TEST_F(RunnerTest, EveryTypeBuiltInATaskHasEachHandlerItsClassReadsSetAndWhatItsIDsName)
 {
     RegisterExcelClasses();
     RegisterReportClasses();
     kvtest::DialogAnswerer answers;
-    QString rows = Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба"));
-    QMap<int, int> typeOfRow;
-    int id = 1;
+    // each stored ID the runtime resolves for an object, with the type of object it names
+    const QList<std::pair<const char *, int>> boundProperties{
+        {"DataSetID", obtDataSet}, {"SessionID", obtSession}, {"PopupMenuID", obtPopupMenu}};
+    auto *owner = Create<TForm>(nullptr);
+    struct TPlaced {
+        int Id, Parent, Type;
+    };
+    QList<TPlaced> placed;
+    QMap<int, int> rowOfType;
     auto add = [&](int type, int parent) {
-        ++id;
-        const QByteArray name = ObjectTypeName(type).toLatin1();
-        rows += Row(id, parent, name.constData(),
-                    QStringLiteral("<%1>\n</%1>").arg(ObjectTypeClassName(type)));
-        typeOfRow[id] = type;
+        const int id = int(placed.size()) + 2;
+        placed << TPlaced{id, parent, type};
+        rowOfType.insert(type, id);
         return id;
     };
     // each type under the root, else under one object of the first type the root holds (or has added, as the
@@ -99,19 +106,44 @@ TEST_F(RunnerTest, EveryTypeBuiltInATaskHasEachHandlerItsClassReadsSet)
             }
         }
     }
+    // every stored ID an object publishes names an object of the task
+    QString rows = Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба"));
+    QMap<int, QStringList> boundOfRow;
+    for (const TPlaced &p : placed) {
+        QObject *probe = CreateTaskObject(p.Type, owner);
+        QString ids;
+        for (const auto &[name, target] : boundProperties)
+            if (IsPublishedProp(probe, QLatin1String(name))) {
+                ASSERT_TRUE(rowOfType.contains(target)) << ObjectTypeName(target).toStdString() << " was not built";
+                ids += QStringLiteral("\t<%1>%2</%1>\n").arg(QLatin1String(name)).arg(rowOfType[target]);
+                boundOfRow[p.Id] << QLatin1String(name);
+            }
+        const QByteArray type = ObjectTypeName(p.Type).toLatin1();
+        rows += Row(p.Id, p.Parent, type.constData(), QStringLiteral("<%1>\n%2</%1>").arg(ObjectTypeClassName(p.Type), ids));
+    }
     Open(rows);
     QSet<int> withHandlers;
-    for (auto it = typeOfRow.cbegin(); it != typeOfRow.cend(); ++it) {
-        QObject *object = Frame->LiveObject(it.key());
-        SCOPED_TRACE(ObjectTypeName(it.value()).toStdString());
-        if (auto *handlers = dynamic_cast<ITaskHandlers *>(object)) {
-            withHandlers << it.value();
+    int boundChecked = 0;
+    for (const TPlaced &p : placed) {
+        QObject *object = Frame->LiveObject(p.Id);
+        SCOPED_TRACE(ObjectTypeName(p.Type).toStdString());
+        auto *handlers = dynamic_cast<ITaskHandlers *>(object);
+        if (handlers) {
+            withHandlers << p.Type;
             const QStringList unset = handlers->UnsetHandlers();
             EXPECT_TRUE(unset.isEmpty()) << "not set: " << unset.join(u',').toStdString();
         }
+        for (const QString &name : boundOfRow.value(p.Id)) {
+            ASSERT_NE(handlers, nullptr) << "publishes " << name.toStdString() << " but declares nothing it reads";
+            const QList<ITaskHandlers::TBound> bound = handlers->BoundProperties();
+            const auto it = std::find_if(bound.cbegin(), bound.cend(),
+                                         [&](const ITaskHandlers::TBound &b) { return name == QLatin1String(b.Property); });
+            ASSERT_NE(it, bound.cend()) << name.toStdString() << " is not declared";
+            EXPECT_TRUE(it->Held) << "has nothing of what its " << name.toStdString() << " names";
+            ++boundChecked;
+        }
     }
     // every class that reads handlers was built and checked above
-    auto *owner = Create<TForm>(nullptr);
     for (int type : ObjectTypeCodes()) {
         if (!ObjectTypeInfo(type)->ClassBuilt || type == obtRoot || type == obtForm || type == obtModule)
             continue;
@@ -120,5 +152,6 @@ TEST_F(RunnerTest, EveryTypeBuiltInATaskHasEachHandlerItsClassReadsSet)
         }
     }
     Free(owner);
-    EXPECT_GE(withHandlers.size(), 18);
+    EXPECT_GE(withHandlers.size(), 30);
+    EXPECT_GE(boundChecked, 19);
 }
