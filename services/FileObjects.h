@@ -14,7 +14,7 @@ namespace kv {
 // The open dialog of a task; the save dialog is the same object writing instead of reading.
 class TTaskOpenDialog : public TOpenDialog, public ITaskObject, public ITaskHandlers {
     Q_OBJECT
-    Q_CLASSINFO("kv.NamesFiles", "Directory,DirectoryType")
+    Q_CLASSINFO("kv.NamesFiles", "FileName,Directory,DirectoryType")
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TObjectValue *ObjectData READ ObjectData)
     Q_PROPERTY(kv::TObjectValue *ObjectName READ ObjectName)
