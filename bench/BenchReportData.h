@@ -1,5 +1,6 @@
 #pragma once
 // What the report benchmarks share: the runs of each case, and a list of text and number columns in a data set.
+#include "BenchMain.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Fields.h"
 
@@ -14,6 +15,15 @@ inline int Reps()
 {
     const int n = qEnvironmentVariableIntValue("KV_BENCH_REPS");
     return n > 0 ? n : 3;
+}
+
+// The program's case and its peer, each run Reps() times, timed in milliseconds.
+inline int RunReportPair(int argc, char **argv, const char *program, void (*programCase)(benchmark::State &),
+                         const char *peer, void (*peerCase)(benchmark::State &))
+{
+    benchmark::RegisterBenchmark(program, programCase)->Unit(benchmark::kMillisecond)->Iterations(Reps());
+    benchmark::RegisterBenchmark(peer, peerCase)->Unit(benchmark::kMillisecond)->Iterations(Reps());
+    return RunGuiBenchmarks(argc, argv, false);
 }
 
 // Columns C0, C1, …: texts in the even ones, numbers (in the display format given) in the odd ones.

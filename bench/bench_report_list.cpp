@@ -193,8 +193,5 @@ void BM_RawPainterListToPdf(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    const int reps = kvbench::Reps();
-    benchmark::RegisterBenchmark("BM_ListTemplateToPdf", BM_ListTemplateToPdf)->Unit(benchmark::kMillisecond)->Iterations(reps);
-    benchmark::RegisterBenchmark("BM_RawPainterListToPdf", BM_RawPainterListToPdf)->Unit(benchmark::kMillisecond)->Iterations(reps);
-    return kvbench::RunGuiBenchmarks(argc, argv, false);
+    return kvbench::RunReportPair(argc, argv, "BM_ListTemplateToPdf", BM_ListTemplateToPdf, "BM_RawPainterListToPdf", BM_RawPainterListToPdf);
 }

@@ -171,8 +171,6 @@ void BM_RawPainterToPdf(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    const int reps = kvbench::Reps();
-    benchmark::RegisterBenchmark("BM_TabularReportToPdf", BM_TabularReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(reps);
-    benchmark::RegisterBenchmark("BM_RawPainterToPdf", BM_RawPainterToPdf)->Unit(benchmark::kMillisecond)->Iterations(reps);
-    return kvbench::RunGuiBenchmarks(argc, argv, false);
+    return kvbench::RunReportPair(argc, argv, "BM_TabularReportToPdf", BM_TabularReportToPdf, "BM_RawPainterToPdf",
+                                  BM_RawPainterToPdf);
 }
