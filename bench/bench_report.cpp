@@ -2,6 +2,7 @@
 // QTextDocument printing the same table to PDF as the reference. KV_BENCH_ROWS sets another row
 // count. The engine's run reports the prepared pages; peak memory is the process's maximum RSS.
 #include "BenchMain.h"
+#include "BenchReportData.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Fields.h"
 #include "platform/report/Report.h"
@@ -30,26 +31,9 @@ constexpr int kCols = 8;
 
 std::unique_ptr<kv::TDataSet> MakeData()
 {
-    auto ds = std::make_unique<kv::TDataSet>();
-    std::vector<kv::TField *> f;
-    for (int c = 0; c < kCols; ++c) {
-        kv::TField *field = c % 2 ? static_cast<kv::TField *>(new kv::TFloatField(ds.get()))
-                                  : static_cast<kv::TField *>(new kv::TStringField(ds.get()));
-        field->SetFieldName(QStringLiteral("C%1").arg(c));
-        field->SetDataSet(ds.get());
-        f.push_back(field);
-    }
-    ds->Open();
-    for (int r = 0; r < Rows(); ++r) {
-        ds->Append();
-        for (int c = 0; c < kCols; ++c)
-            if (c % 2)
-                f[size_t(c)]->SetAsFloat(r * 1.25 + c);
-            else
-                f[size_t(c)]->SetAsString(QStringLiteral("Строка %1, поле %2").arg(r).arg(c));
-        ds->Post();
-    }
-    return ds;
+    return kvbench::MakeListData(
+        Rows(), kCols, [](int r, int c) { return QStringLiteral("Строка %1, поле %2").arg(r).arg(c); },
+        [](int r, int c) { return r * 1.25 + c; });
 }
 
 QString ListTemplate()

@@ -2,13 +2,12 @@
 // cell, the header again on every page, the page number at the foot), prepared by the band report engine and
 // written to PDF by its export. Beside it the plain peer: the same rows held in a vector of strings, drawn by a
 // QPainter on a QPdfWriter page by page as boxed cells wrapped at the same width, each row sized to its tallest
-// cell by the font's own metrics. KV_BENCH_ROWS sets the rows (1,930, the default, make 100 pages;
-// 19,300 make 1,000 and 193,000 10,000), KV_BENCH_REPS the runs. The counters give the pages and the processor time a page and of
-// each step; run each case in a process of its own (--benchmark_filter) for its peak memory.
+// cell by the font's own metrics. KV_BENCH_ROWS sets the rows (1,930, the default, make 100 pages; 19,300 make
+// 1,000 and 193,000 10,000), KV_BENCH_REPS the runs. The counters give the pages, the processor time a page and
+// of each step and the PDF's size; run each case in a process of its own (--benchmark_filter) for its peak memory.
 #include "BenchCpuClock.h"
 #include "BenchMain.h"
-#include "platform/db/DataSet.h"
-#include "platform/db/Fields.h"
+#include "BenchReportData.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportExport.h"
 
@@ -57,29 +56,7 @@ double CellNumber(int r, int c) { return r * 1.25 + c * 1000.5; }
 
 std::unique_ptr<kv::TDataSet> MakeData()
 {
-    auto ds = std::make_unique<kv::TDataSet>();
-    std::vector<kv::TField *> f;
-    for (int c = 0; c < kCols; ++c) {
-        kv::TField *field = c % 2 ? static_cast<kv::TField *>(new kv::TFloatField(ds.get()))
-                                  : static_cast<kv::TField *>(new kv::TStringField(ds.get()));
-        field->SetFieldName(QStringLiteral("C%1").arg(c));
-        if (c % 2)
-            field->SetDisplayFormat(QStringLiteral("#,##0.00"));
-        field->SetDataSet(ds.get());
-        f.push_back(field);
-    }
-    ds->Open();
-    for (int r = 0; r < Rows(); ++r) {
-        ds->Append();
-        for (int c = 0; c < kCols; ++c)
-            if (c % 2)
-                f[size_t(c)]->SetAsFloat(CellNumber(r, c));
-            else
-                f[size_t(c)]->SetAsString(CellText(r, c));
-        ds->Post();
-    }
-    ds->First();
-    return ds;
+    return kvbench::MakeListData(Rows(), kCols, CellText, CellNumber, QStringLiteral("#,##0.00"));
 }
 
 QString ListTemplate()
@@ -216,8 +193,5 @@ void BM_RawPainterListToPdf(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    const int reps = qEnvironmentVariableIntValue("KV_BENCH_REPS") > 0 ? qEnvironmentVariableIntValue("KV_BENCH_REPS") : 3;
-    benchmark::RegisterBenchmark("BM_ListTemplateToPdf", BM_ListTemplateToPdf)->Unit(benchmark::kMillisecond)->Iterations(reps);
-    benchmark::RegisterBenchmark("BM_RawPainterListToPdf", BM_RawPainterListToPdf)->Unit(benchmark::kMillisecond)->Iterations(reps);
-    return kvbench::RunGuiBenchmarks(argc, argv, false);
+    return kvbench::RunReportPair(argc, argv, "BM_ListTemplateToPdf", BM_ListTemplateToPdf, "BM_RawPainterListToPdf", BM_RawPainterListToPdf);
 }

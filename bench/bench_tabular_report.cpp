@@ -8,6 +8,7 @@
 // sums of the number columns under the last row, the page number at the foot). KV_BENCH_REPS sets the runs.
 #include "BenchCpuClock.h"
 #include "BenchMain.h"
+#include "BenchReportData.h"
 #include "analytics/MXReport.h"
 #include "platform/report/ReportExport.h"
 #include "services/TaskReport.h"
@@ -170,9 +171,6 @@ void BM_RawPainterToPdf(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    // KV_BENCH_REPS runs each fewer or more times (thousands of pages take minutes a run)
-    const int reps = qEnvironmentVariableIntValue("KV_BENCH_REPS") > 0 ? qEnvironmentVariableIntValue("KV_BENCH_REPS") : 3;
-    benchmark::RegisterBenchmark("BM_TabularReportToPdf", BM_TabularReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(reps);
-    benchmark::RegisterBenchmark("BM_RawPainterToPdf", BM_RawPainterToPdf)->Unit(benchmark::kMillisecond)->Iterations(reps);
-    return kvbench::RunGuiBenchmarks(argc, argv, false);
+    return kvbench::RunReportPair(argc, argv, "BM_TabularReportToPdf", BM_TabularReportToPdf, "BM_RawPainterToPdf",
+                                  BM_RawPainterToPdf);
 }

@@ -88,57 +88,42 @@ TLaidText LayoutLines(const QString &text, const TfrxFont &font, double width, b
     if (oneLine)
         *oneLine = -1;
     const QStringList paras = single ? QStringList{text} : text.split(QLatin1Char('\n'));
+    // the paragraph's lines as the line breaker lays them out, kept to be drawn as they are
+    const auto breakLines = [&](const QString &para) {
+        auto layout = std::make_unique<QTextLayout>(para, Cache().Font(font));
+        QTextOption opt;
+        opt.setWrapMode(breakWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
+        layout->setTextOption(opt);
+        layout->setCacheEnabled(keepText);
+        layout->beginLayout();
+        for (;;) {
+            QTextLine line = layout->createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            out.Lines.push_back({QString(), line.naturalTextWidth(), int(out.Layouts.size()), line.lineNumber()});
+        }
+        layout->endLayout();
+        const int count = layout->lineCount();
+        if (keepText)
+            out.Layouts.push_back(std::move(layout));
+        return count;
+    };
     for (const QString &para : paras) {
         const bool mayWrap = wrap && width > 0;
         const bool knownWidth = single && known >= 0;
         if (!knownWidth && mayWrap && double(para.size()) * fm.maxWidth() > width) {
-            auto layout = std::make_unique<QTextLayout>(para, Cache().Font(font));
-            QTextOption opt;
-            opt.setWrapMode(breakWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
-            layout->setTextOption(opt);
-            layout->setCacheEnabled(keepText);
-            layout->beginLayout();
-            for (;;) {
-                QTextLine line = layout->createLine();
-                if (!line.isValid())
-                    break;
-                line.setLineWidth(width);
-                out.Lines.push_back({QString(), line.naturalTextWidth(), int(out.Layouts.size()), line.lineNumber()});
-            }
-            layout->endLayout();
-            if (single && oneLine && layout->lineCount() == 1)
+            if (breakLines(para) == 1 && single && oneLine)
                 *oneLine = out.Lines.back().Width;
-            if (keepText)
-                out.Layouts.push_back(std::move(layout));
             continue;
         }
         const double full = knownWidth ? known : fm.horizontalAdvance(para);
         if (single && oneLine)
             *oneLine = full;
-        if (!mayWrap || full <= width) {
+        if (!mayWrap || full <= width)
             out.Lines.push_back({keepText ? para : QString(), full});
-            continue;
-        }
-        // measured wider than its width: broken into lines
-        QTextLayout layout(para, Cache().Font(font));
-        QTextOption opt;
-        opt.setWrapMode(breakWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
-        layout.setTextOption(opt);
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            QString t;
-            if (keepText) {
-                t = para.mid(line.textStart(), line.textLength());
-                while (t.endsWith(QLatin1Char(' ')))
-                    t.chop(1);
-            }
-            out.Lines.push_back({t, line.naturalTextWidth()});
-        }
-        layout.endLayout();
+        else
+            breakLines(para);
     }
     return out;
 }

@@ -1,7 +1,8 @@
 // Tried as a user: every template of the demo printed from rows chosen in the task's grids. What the
 // page's own bands (title, summary, page header and footer) read of a data set is the record the user stood
-// on when "Печать" was pressed, and no two objects of a prepared page overlap where the template keeps them
-// apart. A screenshot of the preview of each template.
+// on when "Печать" was pressed, a data band prints its data set's records in order (the lines of the chosen
+// order), and no two objects of a prepared page overlap where the template keeps them apart. A screenshot of the
+// preview of each template.
 #include "DemoWindowEnv.h"
 
 #include "controls/TaskActions.h"
@@ -124,13 +125,16 @@ TEST_F(DemoFeaturesTest, EveryTemplatePrintsTheChosenRowAndNoObjectOverAnother)
             shown->FinishPreparation();
             const TfrxPreparedPages &pages = shown->PreparedPages();
             ASSERT_GT(pages.Count(), 0);
-            // the page's own bands show the chosen records
+            // the page's own bands show the chosen records, the data bands the records of their data sets in order
             int checked = 0;
+            std::map<TfrxMemoView *, QStringList> rowsPrinted;
             for (int n = 0; n < pages.Count(); ++n) {
                 const TPreparedPage &prepared = pages.Page(n);
                 for (const TPreparedItem &it : prepared.Items) {
                     auto *memo = dynamic_cast<TfrxMemoView *>(design.FindObject(it.ObjectName));
                     auto *band = memo ? dynamic_cast<TfrxBand *>(memo->Parent()) : nullptr;
+                    if (band && band->Kind() == bkMasterData && memo->Text().contains(FieldRef()))
+                        rowsPrinted[memo] << it.Text;
                     if (!band || !OutsideTheData(band->Kind()) || !memo->Text().contains(FieldRef()))
                         continue;
                     QString expected = memo->Text();
@@ -143,6 +147,26 @@ TEST_F(DemoFeaturesTest, EveryTemplatePrintsTheChosenRowAndNoObjectOverAnother)
                     << "page " << n + 1;
             }
             EXPECT_EQ(checked > 0, !chosen.empty());
+            for (const auto &[memo, printed] : rowsPrinted) {
+                const QString name = static_cast<TfrxMasterData *>(memo->Parent())->DataSetName;
+                auto *ds = qobject_cast<TTaskDataSet *>(page->LiveObject(name.mid(6).toInt()));
+                ASSERT_NE(ds, nullptr) << name.toStdString();
+                QStringList expected;
+                const int at = ds->RecNo();
+                ds->DisableControls();
+                for (ds->First(); !ds->Eof(); ds->Next()) {
+                    QString text = memo->Text();
+                    for (auto m = FieldRef().globalMatch(memo->Text()); m.hasNext();) {
+                        const auto ref = m.next();
+                        if (ref.captured(1) == name)
+                            text.replace(ref.captured(0), ds->FieldByName(ref.captured(2))->DisplayText());
+                    }
+                    expected << text;
+                }
+                ds->SetRecNo(at);
+                ds->EnableControls();
+                EXPECT_EQ(printed, expected) << memo->Name.toStdString();
+            }
             TfrxPreviewForm *window = shown->PreviewForm();
             ASSERT_NE(window, nullptr);
             if (row == 2) {

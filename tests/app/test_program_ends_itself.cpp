@@ -55,6 +55,7 @@ protected:
         ASSERT_FALSE(Task.ID.isEmpty());
         SaveTaskScript(Task.ID, CardTask(), false, Admin.get());
         Admin->Commit();
+        m_firstName = StoredName();
         SetName(QStringLiteral("болт"));
     }
     void TearDown() override
@@ -66,6 +67,10 @@ protected:
         Main = nullptr;
         Odm = nullptr;
         Dm = nullptr;
+        // the demo tables are the process's on PostgreSQL: the next tests find the first customer as it was (the
+        // program's sessions went with its modules)
+        if (!m_firstName.isEmpty() && Admin)
+            SetName(m_firstName);
         SetWorkspaceFactory({});
         SetProgramArguments(QStringList());
         if (m_notifierSet)
@@ -113,6 +118,7 @@ protected:
         return name;
     }
     TTreeTask Task;
+    QString m_firstName;
     TDM *Dm = nullptr;
     TOracleDModule *Odm = nullptr;
     TMainForm *Main = nullptr;

@@ -134,6 +134,8 @@ TEST(ReportEngine, GroupsTotalsRepeatedHeadersAndPageNumbers)
                 EXPECT_LE(it.Rect.bottom(), footer->Rect.top() + 0.01) << it.ObjectName.toStdString();
             }
         }
+        // stretched rows, groups and footers stand one under another
+        EXPECT_EQ(OverlapsNotInTemplate(t.report, page).join(u' ').toStdString(), "") << "page " << i + 1;
     }
 }
 
