@@ -4,6 +4,7 @@
 
 #include "DesignerEnv.h"
 #include "inspector/ClassInspector.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/ui/ShortCuts.h"
 #include "taskmodel/Fields.h"
 #include "taskmodel/ObjectTypes.h"
@@ -28,7 +29,8 @@ QString EditorClassName(TEditorClass editorClass)
     return out;
 }
 
-// The newest registration for a property of the owner class ("" any class; an empty name: the type-only one).
+// The newest registration for a property of the owner class ("" any class; an empty name: the type-only one), else
+// the one of the property's type.
 const TMPropertyEditorItem *Registration(const QString &owner, const QString &name)
 {
     const TMPropertyEditorCollection *r = GetPropertyEditors();
@@ -40,6 +42,20 @@ const TMPropertyEditorItem *Registration(const QString &owner, const QString &na
         if (cls == owner && item.PropertyName.compare(name, Qt::CaseInsensitive) == 0 && item.EditorClass)
             if (!name.isEmpty() || item.PropType == QMetaType::fromType<TShortCut>())
                 return &item;
+    }
+    // else the editor of the property's type wherever it is declared (among type-only ones the oldest)
+    const TRegisteredClass *registered = FindClass(owner);
+    const QMetaObject *meta = registered && registered->MetaObject
+                                  ? registered->MetaObject
+                                  : QMetaType::fromName(QStringLiteral("kv::%1*").arg(owner).toLatin1()).metaObject();
+    const int at = meta && !name.isEmpty() ? meta->indexOfProperty(name.toLatin1().constData()) : -1;
+    if (at < 0)
+        return nullptr;
+    const QMetaType type = meta->property(at).metaType();
+    for (int i = 0; i < r->Count(); ++i) {
+        const TMPropertyEditorItem &item = r->GetItem(i);
+        if (!item.ComponentClass && item.PropertyName.isEmpty() && item.PropType == type && item.EditorClass)
+            return &item;
     }
     return nullptr;
 }
