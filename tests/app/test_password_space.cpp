@@ -942,7 +942,7 @@ protected:
 
     // The box brought into its place; the row that holds it afterwards ("" when nothing was brought).
     QString Brought(TBoxElement place, const TBoxSample &s, const QString &domA, const QString &taskA, const QString &taskB,
-                    int tagB)
+                    int tagA)
     {
         switch (place) {
         case TBoxElement::SessionHere: WriteBySql(taskA, SessionTask(s.Box)); return taskA;
@@ -986,7 +986,7 @@ protected:
             TImportReport report;
             TImportQuestions q;
             q.AskPassphrase = [] { return QStringLiteral("фраза"); };
-            const int id = ImportTreeItem(text, false, Chief, tagB, &report, q);
+            const int id = ImportTreeItem(text, false, Chief, tagA, &report, q); // a task file loads into its own domain
             EXPECT_GT(id, 0) << report.Messages.join(u'\n').toStdString();
             return id > 0 ? QString::number(id) : QString();
         }
@@ -1056,7 +1056,7 @@ TEST_P(BoxReaders, EveryKindOfBoxKeepsItsReadersWhereverItIsCopied)
                         for (TOpener o : AllOpeners)
                             if (OpenedBy(s.Box, *Openers[o]) == kBoxPassword)
                                 before.insert(o);
-                    const QString row = Brought(place, s, domA, taskA, taskB, tag + 500);
+                    const QString row = Brought(place, s, domA, taskA, taskB, tag);
                     if (row.isEmpty()) {
                         ADD_FAILURE() << where << ": the box was not brought in";
                         continue;
