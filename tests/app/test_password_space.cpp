@@ -1065,6 +1065,10 @@ TEST_P(BoxReaders, EveryKindOfBoxKeepsItsReadersWhereverItIsCopied)
                     (void)domB;
                     if (TDbSession *by = savers.at(saver))
                         SavedBy(by, row, isDomain);
+                    // a kind no version writes any more is bound within its readers or dropped by whoever opens it
+                    if (!kind.Written && kind.Place == TBoxPlace::Stored && saver == TBoxSaver::Admin) {
+                        EXPECT_FALSE(Stored(row).contains(QStringLiteral("$kvs") + kind.Form + QStringLiteral("1$"))) << where;
+                    }
                     // the users the stored box opens for, as psql and libsodium would
                     const std::set<TOpener> after = ReadersOf(Stored(row));
                     for (TOpener o : after)
