@@ -696,10 +696,22 @@ KV_DB_TEST_ENGINES(PasswordSpace);
 
 namespace {
 
-enum class TBoxElement { SessionHere, SessionElsewhere, Backup, ScriptPair, History, ExchangeFile, ObjectFile };
+// The elements the issue names, and two it does not: an object's text that is no log-on (a data set's SQL, where
+// an encryptor's key would stand) and a domain option that is no log-on.
+enum class TBoxElement {
+    SessionHere,
+    SessionElsewhere,
+    Backup,
+    ScriptPair,
+    History,
+    ExchangeFile,
+    ObjectFile,
+    ObjectText,
+    DomainText
+};
 const TBoxElement AllBoxElements[] = {TBoxElement::SessionHere, TBoxElement::SessionElsewhere, TBoxElement::Backup,
                                    TBoxElement::ScriptPair,  TBoxElement::History,          TBoxElement::ExchangeFile,
-                                   TBoxElement::ObjectFile};
+                                   TBoxElement::ObjectFile, TBoxElement::ObjectText, TBoxElement::DomainText};
 enum class TBoxSaver { Admin, Modify, Nobody };
 const TBoxSaver AllBoxSavers[] = {TBoxSaver::Admin, TBoxSaver::Modify, TBoxSaver::Nobody};
 
@@ -713,6 +725,8 @@ const char *BoxElementName(TBoxElement p)
     case TBoxElement::History: return "a history row restored";
     case TBoxElement::ExchangeFile: return "an exchange file imported";
     case TBoxElement::ObjectFile: return "an object file loaded";
+    case TBoxElement::ObjectText: return "a data set's SQL text";
+    case TBoxElement::DomainText: return "the domain's caption statement";
     }
     return "";
 }
@@ -947,6 +961,19 @@ protected:
         switch (place) {
         case TBoxElement::SessionHere: WriteBySql(taskA, SessionTask(s.Box)); return taskA;
         case TBoxElement::SessionElsewhere: WriteBySql(taskB, SessionTask(s.Box)); return taskB;
+        case TBoxElement::ObjectText:
+            WriteBySql(taskA, SessionTask(QString()) +
+                                  kvtest::TaskRow(4, 3, "obtDataSet",
+                                                  QStringLiteral("<TTaskDataSet>\n\t<SQLText>select '%1' from dual</SQLText>\n"
+                                                                 "</TTaskDataSet>")
+                                                      .arg(s.Box)));
+            return taskA;
+        case TBoxElement::DomainText: {
+            TDomain domain;
+            domain.Options()->SetCaptionSQLText(QStringLiteral("select '%1' as name from dual").arg(s.Box));
+            WriteBySql(domA, domain.SaveToText(false));
+            return domA;
+        }
         case TBoxElement::Backup: WriteBySql(domA, DomainWith(TPurpose::Backup, s.Box)); return domA;
         case TBoxElement::ScriptPair: WriteBySql(domA, DomainWith(TPurpose::ScriptPair, s.Box)); return domA;
         case TBoxElement::History: {
