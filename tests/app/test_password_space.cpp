@@ -22,6 +22,7 @@
 #include "taskmodel/TaskObjects.h"
 #include "taskmodel/TaskSession.h"
 #include "tests/app/FakePgServer.h"
+#include "tests/common/StoredBoxes.h"
 #include "tests/common/TaskRows.h"
 #include "tests/foundation/test_db_env.h"
 
@@ -385,24 +386,7 @@ protected:
     {
         const quint8 purpose = p == TPurpose::Backup ? 1 : p == TPurpose::TaskSession ? 2 : 3;
         const QByteArray key = DomainSealKey(*Admin, tag, p == TPurpose::Backup ? TSealKind::Backup : TSealKind::Task);
-        const QByteArray target = (user + u'@').toUtf8();
-        QByteArray head(5, '\0');
-        qToBigEndian<qint32>(tag, head.data());
-        head[4] = char(purpose | 0x80);
-        QByteArray size(2, '\0');
-        qToBigEndian<quint16>(quint16(target.size()), size.data());
-        head += size + target;
-        const QByteArray plain = PasswordOf(p).toUtf8();
-        QByteArray out(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES,
-                       '\0');
-        auto *nonce = reinterpret_cast<unsigned char *>(out.data());
-        randombytes_buf(nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
-        unsigned long long written = 0;
-        crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, &written,
-                                                   reinterpret_cast<const unsigned char *>(plain.constData()), plain.size(),
-                                                   reinterpret_cast<const unsigned char *>(head.constData()), head.size(),
-                                                   nullptr, nonce, reinterpret_cast<const unsigned char *>(key.constData()));
-        return QStringLiteral("$kvsd1$") + QString::fromLatin1((head + out).toBase64());
+        return kvtest::BoundStoredBox(key, tag, purpose, (user + u'@').toUtf8(), PasswordOf(p).toUtf8());
     }
     QByteArray LegacyKey() const
     {
