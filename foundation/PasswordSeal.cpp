@@ -665,7 +665,7 @@ const TBoxKind kBoxKinds[] = {
     {'a', TBoxPlace::Memory, false, TBoxReaders::Administrators, 0, false, readKept, storeUnbound, logonRefused,
      nullptr,
      "Пароль входа %1 не используется: он сохранён прежней версией программы под ключом, который выдаётся только "
-     "администраторам, и не говорит, для какого входа и сервера он. Администратор вводит пароль заново."},
+     "администраторам, и не говорит, для какого входа и сервера он"},
     // under a domain's key: the task key (users with a right in the domain) or the backup key (administrators);
     // bound: purpose and target in its head
     {'d', TBoxPlace::Stored, true, TBoxReaders::ByKind, 0, false, readDomainBox, storeOwnDomain, logonRefused,

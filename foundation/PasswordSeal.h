@@ -91,8 +91,9 @@ QString PasswordRefusal(const QString &stored, TSealPurpose element);
 // The text without the passwords its element may not keep; why each went is added to why.
 QString WithoutRefusedPasswords(const QString &text, TSealPurpose element, QStringList *why);
 
-// True for a password read from a stored box of an older version that names no purpose, or carried by an
-// exchange file without one: no text says where it may go.
+// True for a password read from a stored box of an older version that names no purpose ("$kvsu1$", or
+// "$kvsa1$" when only administrators could open that box), or carried by an exchange file without one: no
+// text says where it may go.
 bool IsPurposeLessPassword(const QString &stored);
 
 // The key of the domain (its tag) for one kind. Raises EConvertError when the database releases it

@@ -146,7 +146,7 @@ void TDomain::LoadFromText(const QString &text)
         else
             r.Prop.MetaProperty().write(r.Holder, kept);
         for (const QString &w : std::as_const(why))
-            dropped << QStringLiteral("%1: %2").arg(r.Path, w);
+            dropped << QStringLiteral("%1: %2.").arg(r.Path, w);
     }
     if (!dropped.isEmpty())
         NotifyWarning(QStringLiteral("Пароли настроек области, которые здесь не используются, удалены; при сохранении "

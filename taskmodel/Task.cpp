@@ -76,7 +76,7 @@ void TTask::LoadFromText(const QString &text)
         QStringList why;
         const QString kept = WithoutRefusedPasswords(xml, element, &why);
         for (const QString &w : std::as_const(why))
-            dropped << QStringLiteral("%1: %2").arg(where, w);
+            dropped << QStringLiteral("%1: %2.").arg(where, w);
         return kept;
     };
     {
@@ -94,8 +94,7 @@ void TTask::LoadFromText(const QString &text)
             if (!TextHoldsPasswords(row->XML()))
                 continue;
             const TSealPurpose element = row->TypeCode() == obtSession ? TSealPurpose::TaskSession : TSealPurpose::None;
-            const QString kept =
-                keepable(row->XML(), element, QStringLiteral("%1 (ID = %2)").arg(row->GetDisplayText()).arg(row->ID()));
+            const QString kept = keepable(row->XML(), element, row->GetDisplayText());
             if (kept != row->XML())
                 row->SetXML(kept);
         }

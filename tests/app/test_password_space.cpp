@@ -22,6 +22,7 @@
 #include "taskmodel/TaskObjects.h"
 #include "taskmodel/TaskSession.h"
 #include "tests/app/FakePgServer.h"
+#include "tests/common/StoredBoxes.h"
 #include "tests/common/TaskRows.h"
 #include "tests/foundation/test_db_env.h"
 
@@ -385,24 +386,7 @@ protected:
     {
         const quint8 purpose = p == TPurpose::Backup ? 1 : p == TPurpose::TaskSession ? 2 : 3;
         const QByteArray key = DomainSealKey(*Admin, tag, p == TPurpose::Backup ? TSealKind::Backup : TSealKind::Task);
-        const QByteArray target = (user + u'@').toUtf8();
-        QByteArray head(5, '\0');
-        qToBigEndian<qint32>(tag, head.data());
-        head[4] = char(purpose | 0x80);
-        QByteArray size(2, '\0');
-        qToBigEndian<quint16>(quint16(target.size()), size.data());
-        head += size + target;
-        const QByteArray plain = PasswordOf(p).toUtf8();
-        QByteArray out(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES,
-                       '\0');
-        auto *nonce = reinterpret_cast<unsigned char *>(out.data());
-        randombytes_buf(nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
-        unsigned long long written = 0;
-        crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, &written,
-                                                   reinterpret_cast<const unsigned char *>(plain.constData()), plain.size(),
-                                                   reinterpret_cast<const unsigned char *>(head.constData()), head.size(),
-                                                   nullptr, nonce, reinterpret_cast<const unsigned char *>(key.constData()));
-        return QStringLiteral("$kvsd1$") + QString::fromLatin1((head + out).toBase64());
+        return kvtest::BoundStoredBox(key, tag, purpose, (user + u'@').toUtf8(), PasswordOf(p).toUtf8());
     }
     QByteArray LegacyKey() const
     {
@@ -696,10 +680,22 @@ KV_DB_TEST_ENGINES(PasswordSpace);
 
 namespace {
 
-enum class TBoxElement { SessionHere, SessionElsewhere, Backup, ScriptPair, History, ExchangeFile, ObjectFile };
+// The elements the issue names, and two it does not: an object's text that is no log-on (a data set's SQL, where
+// an encryptor's key would stand) and a domain option that is no log-on.
+enum class TBoxElement {
+    SessionHere,
+    SessionElsewhere,
+    Backup,
+    ScriptPair,
+    History,
+    ExchangeFile,
+    ObjectFile,
+    ObjectText,
+    DomainText
+};
 const TBoxElement AllBoxElements[] = {TBoxElement::SessionHere, TBoxElement::SessionElsewhere, TBoxElement::Backup,
                                    TBoxElement::ScriptPair,  TBoxElement::History,          TBoxElement::ExchangeFile,
-                                   TBoxElement::ObjectFile};
+                                   TBoxElement::ObjectFile, TBoxElement::ObjectText, TBoxElement::DomainText};
 enum class TBoxSaver { Admin, Modify, Nobody };
 const TBoxSaver AllBoxSavers[] = {TBoxSaver::Admin, TBoxSaver::Modify, TBoxSaver::Nobody};
 
@@ -713,6 +709,8 @@ const char *BoxElementName(TBoxElement p)
     case TBoxElement::History: return "a history row restored";
     case TBoxElement::ExchangeFile: return "an exchange file imported";
     case TBoxElement::ObjectFile: return "an object file loaded";
+    case TBoxElement::ObjectText: return "a data set's SQL text";
+    case TBoxElement::DomainText: return "the domain's caption statement";
     }
     return "";
 }
@@ -942,11 +940,24 @@ protected:
 
     // The box brought into its place; the row that holds it afterwards ("" when nothing was brought).
     QString Brought(TBoxElement place, const TBoxSample &s, const QString &domA, const QString &taskA, const QString &taskB,
-                    int tagB)
+                    int tagA)
     {
         switch (place) {
         case TBoxElement::SessionHere: WriteBySql(taskA, SessionTask(s.Box)); return taskA;
         case TBoxElement::SessionElsewhere: WriteBySql(taskB, SessionTask(s.Box)); return taskB;
+        case TBoxElement::ObjectText:
+            WriteBySql(taskA, SessionTask(QString()) +
+                                  kvtest::TaskRow(4, 3, "obtDataSet",
+                                                  QStringLiteral("<TTaskDataSet>\n\t<SQLText>select '%1' from dual</SQLText>\n"
+                                                                 "</TTaskDataSet>")
+                                                      .arg(s.Box)));
+            return taskA;
+        case TBoxElement::DomainText: {
+            TDomain domain;
+            domain.Options()->SetCaptionSQLText(QStringLiteral("select '%1' as name from dual").arg(s.Box));
+            WriteBySql(domA, domain.SaveToText(false));
+            return domA;
+        }
         case TBoxElement::Backup: WriteBySql(domA, DomainWith(TPurpose::Backup, s.Box)); return domA;
         case TBoxElement::ScriptPair: WriteBySql(domA, DomainWith(TPurpose::ScriptPair, s.Box)); return domA;
         case TBoxElement::History: {
@@ -986,7 +997,7 @@ protected:
             TImportReport report;
             TImportQuestions q;
             q.AskPassphrase = [] { return QStringLiteral("фраза"); };
-            const int id = ImportTreeItem(text, false, Chief, tagB, &report, q);
+            const int id = ImportTreeItem(text, false, Chief, tagA, &report, q); // a task file loads into its own domain
             EXPECT_GT(id, 0) << report.Messages.join(u'\n').toStdString();
             return id > 0 ? QString::number(id) : QString();
         }
@@ -1056,7 +1067,7 @@ TEST_P(BoxReaders, EveryKindOfBoxKeepsItsReadersWhereverItIsCopied)
                         for (TOpener o : AllOpeners)
                             if (OpenedBy(s.Box, *Openers[o]) == kBoxPassword)
                                 before.insert(o);
-                    const QString row = Brought(place, s, domA, taskA, taskB, tag + 500);
+                    const QString row = Brought(place, s, domA, taskA, taskB, tag);
                     if (row.isEmpty()) {
                         ADD_FAILURE() << where << ": the box was not brought in";
                         continue;
@@ -1065,6 +1076,10 @@ TEST_P(BoxReaders, EveryKindOfBoxKeepsItsReadersWhereverItIsCopied)
                     (void)domB;
                     if (TDbSession *by = savers.at(saver))
                         SavedBy(by, row, isDomain);
+                    // a kind no version writes any more is bound within its readers or dropped by whoever opens it
+                    if (!kind.Written && kind.Place == TBoxPlace::Stored && saver == TBoxSaver::Admin) {
+                        EXPECT_FALSE(Stored(row).contains(QStringLiteral("$kvs") + kind.Form + QStringLiteral("1$"))) << where;
+                    }
                     // the users the stored box opens for, as psql and libsodium would
                     const std::set<TOpener> after = ReadersOf(Stored(row));
                     for (TOpener o : after)

@@ -12,6 +12,7 @@
 #include "foundation/PasswordSeal.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskSession.h"
+#include "tests/common/StoredBoxes.h"
 #include "tests/foundation/test_db_env.h"
 #include "tests/taskmodel/MarkerTexts.h"
 
@@ -214,25 +215,8 @@ TEST_P(ExchangeDbTest, ABackupPasswordOpensOnlyForTheLogOnItWasSealedFor)
     }
     const QString older = QStringLiteral("$kvsb1$") + secretBoxed(legacy, QByteArray());
     // bound to the backup's purpose for "dumper@" only, as a version sealed one typed before the server
-    QString userAt;
-    {
-        const QByteArray key = DomainSealKey(*Admin, tag, TSealKind::Backup);
-        const QByteArray target("dumper@");
-        QByteArray head = headOf(quint8(TSealPurpose::Backup) | 0x80);
-        head += char(0);
-        head += char(target.size());
-        head += target;
-        QByteArray out(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES,
-                       '\0');
-        auto *nonce = reinterpret_cast<unsigned char *>(out.data());
-        randombytes_buf(nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
-        unsigned long long written = 0;
-        crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, &written,
-                                                   reinterpret_cast<const unsigned char *>(plain.constData()), plain.size(),
-                                                   reinterpret_cast<const unsigned char *>(head.constData()), head.size(),
-                                                   nullptr, nonce, reinterpret_cast<const unsigned char *>(key.constData()));
-        userAt = QStringLiteral("$kvsd1$") + QString::fromLatin1((head + out).toBase64());
-    }
+    const QString userAt = kvtest::BoundStoredBox(DomainSealKey(*Admin, tag, TSealKind::Backup), tag,
+                                                  quint8(TSealPurpose::Backup), QByteArray("dumper@"), plain);
     struct Case {
         const char *what;
         QString text;
