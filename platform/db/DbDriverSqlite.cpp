@@ -1,5 +1,7 @@
 #include "platform/db/DbDriver.h"
+#include "platform/db/DbSession.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringEncoder>
@@ -59,7 +61,7 @@ bool TDbConnection::FinishReads(const TDbCursor *except)
             continue;
         finished = true;
         try {
-            c->FetchAll();
+            c->EndReadSnapshot();
         } catch (const EDbError &) {
             // the cursor keeps its error for its owner; the read is over all the same
         }
@@ -137,6 +139,35 @@ int SqliteErrorCode(int rc, const QString &message)
         (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY))
         return 1;
     return rc;
+}
+
+// SQLite's busy handler, with its own steps of waiting, up to the program's one wait (DbBusyWaitMs).
+int WaitWhileBusy(void *, int count)
+{
+    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kSteps = int(sizeof kDelays / sizeof kDelays[0]);
+    int waited = 0;
+    for (int i = 0; i < std::min(count, kSteps); ++i)
+        waited += kDelays[i];
+    if (count > kSteps)
+        waited += (count - kSteps) * kDelays[kSteps - 1];
+    int delay = count < kSteps ? kDelays[count] : kDelays[kSteps - 1];
+    delay = std::min(delay, DbBusyWaitMs() - waited);
+    if (delay <= 0)
+        return 0;
+    sqlite3_sleep(delay);
+    return 1;
+}
+
+// SQLite calls its busy handler only while the connection reads nothing: a write begun while one of its reads
+// stands between rows (a grid read in blocks) is refused at once when another program holds the file. It is
+// waited for here, as the handler would wait: true when the caller may try again (nothing was written).
+bool WaitForOtherWriter(sqlite3 *db, int rc, const QDeadlineTimer &deadline)
+{
+    if ((rc & 0xff) != SQLITE_BUSY || sqlite3_extended_errcode(db) == SQLITE_BUSY_SNAPSHOT || deadline.hasExpired())
+        return false;
+    sqlite3_sleep(int(std::min<qint64>(20, std::max<qint64>(1, deadline.remainingTime()))));
+    return true;
 }
 
 int DeclaredType(const char *decl)
@@ -265,7 +296,25 @@ public:
     {
         CheckLive();
         m_buffered = false;
+        m_resumeAfter = 0;
         m_rows.clear();
+        Bind(binds);
+        m_fetched = 0;
+        m_changes = 0;
+        const sqlite3_int64 before = sqlite3_total_changes64(m_db);
+        const int prepared = sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        Step();
+        // prepared again by SQLite (the schema changed since): its columns may have too
+        if (sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != prepared)
+            ReadColumns();
+        if (m_columns == 0)
+            m_changes = sqlite3_total_changes64(m_db) - before;
+        else
+            m_binds = binds; // a read ended early runs again with them (EndReadSnapshot)
+    }
+
+    void Bind(const std::vector<TDbBind> &binds)
+    {
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
         if (m_texts.size() < binds.size())
@@ -310,16 +359,29 @@ public:
             if (rc != SQLITE_OK && rc != SQLITE_RANGE)
                 Fail(rc);
         }
-        m_fetched = 0;
-        m_changes = 0;
-        const sqlite3_int64 before = sqlite3_total_changes64(m_db);
-        const int prepared = sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
-        Step();
-        // prepared again by SQLite (the schema changed since): its columns may have too
-        if (sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != prepared)
-            ReadColumns();
-        if (m_columns == 0)
-            m_changes = sqlite3_total_changes64(m_db) - before;
+    }
+
+    // Another program has committed while the read stood between rows: only the current row is kept, and the
+    // statement ends. The rows after it are read when asked for, by the statement run again over the rows read
+    // before (Resume): a write never waits for the rest of a long read, nor does its memory hold it.
+    void EndReadSnapshot() override
+    {
+        if (m_buffered || m_eof || m_columns == 0 || !m_stmt) {
+            FetchAll();
+            return;
+        }
+        QVariantList current;
+        current.reserve(m_columns);
+        for (int c = 0; c < m_columns; ++c) {
+            ColumnType(c);
+            current.append(Read(c));
+        }
+        m_rows.clear();
+        m_rows.push_back(std::move(current));
+        m_row = 0;
+        m_buffered = true;
+        m_resumeAfter = m_fetched;
+        sqlite3_reset(m_stmt);
     }
 
     void Describe(const std::vector<TDbBind> &, bool) override
@@ -327,6 +389,7 @@ public:
         // prepared when the cursor was made: its columns and their declared types are known, nothing is stepped
         CheckLive();
         m_buffered = false;
+        m_resumeAfter = 0;
         m_rows.clear();
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
@@ -372,12 +435,31 @@ public:
         if (m_eof)
             return;
         if (m_buffered) {
+            if (m_resumeAfter > 0 && m_row + 1 >= int(m_rows.size())) {
+                Resume();
+                return;
+            }
             ++m_row;
             m_eof = m_row >= int(m_rows.size());
             return;
         }
         CheckLive();
         Step();
+    }
+
+    // The statement of a read ended early runs again, to the row after the one kept.
+    void Resume()
+    {
+        const qint64 read = m_resumeAfter;
+        m_resumeAfter = 0;
+        m_rows.clear();
+        m_buffered = false;
+        CheckLive();
+        Bind(m_binds);
+        m_fetched = 0;
+        m_eof = false;
+        while (!m_eof && m_fetched <= read)
+            Step();
     }
     bool IsNull(int c) const override
     {
@@ -485,9 +567,15 @@ public:
 
     void FetchAll() override
     {
-        if (m_buffered || m_columns == 0)
+        if ((m_buffered && m_resumeAfter == 0) || m_columns == 0)
             return;
         std::vector<QVariantList> rows;
+        if (m_buffered) {
+            // the row kept of a read ended early, and the rest after it
+            if (!m_eof)
+                rows.assign(m_rows.begin() + m_row, m_rows.end());
+            Resume();
+        }
         while (!m_eof) {
             QVariantList r;
             r.reserve(m_columns);
@@ -548,11 +636,14 @@ private:
 
     void Step()
     {
+        const QDeadlineTimer deadline(DbBusyWaitMs());
         int rc = sqlite3_step(m_stmt);
-        // a write outside a transaction refused because another cursor's read holds an old state of the file:
-        // that read goes into memory and the write runs once more (it changed nothing yet)
-        if ((rc & 0xff) == SQLITE_BUSY && sqlite3_extended_errcode(m_db) == SQLITE_BUSY_SNAPSHOT && !sqlite3_stmt_readonly(m_stmt) &&
-            sqlite3_get_autocommit(m_db) && m_connection && m_connection->FinishReads(this)) {
+        // a write outside a transaction (it changed nothing yet) runs once more when another cursor's read
+        // holds an old state of the file (that read is ended first), and while another program holds the file
+        while ((rc & 0xff) == SQLITE_BUSY && !sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db)) {
+            const bool stale = sqlite3_extended_errcode(m_db) == SQLITE_BUSY_SNAPSHOT;
+            if (stale ? !(m_connection && m_connection->FinishReads(this)) : !WaitForOtherWriter(m_db, rc, deadline))
+                break;
             sqlite3_reset(m_stmt);
             rc = sqlite3_step(m_stmt);
         }
@@ -605,6 +696,8 @@ private:
     qint64 m_changes = 0;
     bool m_buffered = false;
     std::vector<QVariantList> m_rows;
+    qint64 m_resumeAfter = 0;       // the rows a read ended early had given (EndReadSnapshot); 0: none
+    std::vector<TDbBind> m_binds;   // of the last read
     int m_row = 0;
     std::vector<QByteArray> m_texts; // the UTF-8 of the short text binds, by position, bound in place
     static constexpr qsizetype kKeptTextSize = 1024; // longer texts are not held between runs
@@ -612,7 +705,7 @@ private:
 
 class SqliteConnection final : public TDbConnection {
 public:
-    explicit SqliteConnection(sqlite3 *db) : m_db(db) {}
+    explicit SqliteConnection(sqlite3 *db) : m_db(db) { sqlite3_busy_handler(m_db, WaitWhileBusy, nullptr); }
     ~SqliteConnection() override
     {
         ReleaseCursors();
@@ -628,13 +721,19 @@ public:
     {
         const QByteArray text = sql.toUtf8();
         char *err = nullptr;
+        const QDeadlineTimer deadline(DbBusyWaitMs());
+        const int autocommit = sqlite3_get_autocommit(m_db);
+        const sqlite3_int64 changes = sqlite3_total_changes64(m_db);
         int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err);
         // In WAL mode a read left between rows (a grid not fetched to its end) keeps this connection on the
         // file as it was when the read began; once another program has committed, a write cannot begin on
-        // that state and no wait helps (SQLITE_BUSY_SNAPSHOT). The reads go into memory, which ends them,
-        // and the statement runs once more, now waiting for the file as usual when someone else writes.
-        if ((rc & 0xff) == SQLITE_BUSY && sqlite3_extended_errcode(m_db) == SQLITE_BUSY_SNAPSHOT && sqlite3_get_autocommit(m_db) &&
-            FinishReads(nullptr)) {
+        // that state and no wait helps (SQLITE_BUSY_SNAPSHOT). The reads are ended, and the statement runs
+        // once more. While another program holds the file, it is waited for (WaitForOtherWriter).
+        while ((rc & 0xff) == SQLITE_BUSY && sqlite3_get_autocommit(m_db) == autocommit &&
+               sqlite3_total_changes64(m_db) == changes) {
+            const bool stale = sqlite3_extended_errcode(m_db) == SQLITE_BUSY_SNAPSHOT;
+            if (stale ? !(sqlite3_get_autocommit(m_db) && FinishReads(nullptr)) : !WaitForOtherWriter(m_db, rc, deadline))
+                break;
             sqlite3_free(err);
             err = nullptr;
             rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err);

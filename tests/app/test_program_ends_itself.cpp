@@ -4,13 +4,16 @@
 // commits the name, "Нет" drops it. Another session reads what the database holds.
 #include "test_workspace_env.h"
 
+#include "app/DataModules.h"
 #include "app/MainForm.h"
 #include "app/SessionTabs.h"
 #include "app/TaskPage.h"
 #include "app/WorkspaceHost.h"
+#include "components/LogonDialog.h"
 #include "controls/TaskButtons.h"
 #include "controls/TaskEditors.h"
 #include "controls/TaskForms.h"
+#include "foundation/TaskScripts.h"
 #include "platform/core/Notifier.h"
 #include "platform/db/DbQuery.h"
 #include "taskmodel/TaskDataSet.h"
