@@ -1,8 +1,9 @@
 // A write after another program has committed, while a long read of the same session stands between rows (a
 // grid of 10,000 to 1,000,000 rows read in its first block): the time of the write and what it adds to the
 // process's memory, beside a plain loop of the engine's C API doing the least the engine needs (the read ended,
-// the write done). The program ends the read where it stands, keeping the current row, and reads the rest only
-// when it is asked for, so neither the time nor the memory grows with the rows not yet read.
+// the write done). The program reads the rest of the read into memory first (TDbConnection::FinishReads), so that
+// the rows the grid shows later stay those of the state it began with: the time and the memory grow with the rows
+// not yet read.
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 

@@ -61,7 +61,7 @@ bool TDbConnection::FinishReads(const TDbCursor *except)
             continue;
         finished = true;
         try {
-            c->EndReadSnapshot();
+            c->FetchAll();
         } catch (const EDbError &) {
             // the cursor keeps its error for its owner; the read is over all the same
         }
@@ -296,25 +296,7 @@ public:
     {
         CheckLive();
         m_buffered = false;
-        m_resumeAfter = 0;
         m_rows.clear();
-        Bind(binds);
-        m_fetched = 0;
-        m_changes = 0;
-        const sqlite3_int64 before = sqlite3_total_changes64(m_db);
-        const int prepared = sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
-        Step();
-        // prepared again by SQLite (the schema changed since): its columns may have too
-        if (sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != prepared)
-            ReadColumns();
-        if (m_columns == 0)
-            m_changes = sqlite3_total_changes64(m_db) - before;
-        else
-            m_binds = binds; // a read ended early runs again with them (EndReadSnapshot)
-    }
-
-    void Bind(const std::vector<TDbBind> &binds)
-    {
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
         if (m_texts.size() < binds.size())
@@ -359,29 +341,16 @@ public:
             if (rc != SQLITE_OK && rc != SQLITE_RANGE)
                 Fail(rc);
         }
-    }
-
-    // Another program has committed while the read stood between rows: only the current row is kept, and the
-    // statement ends. The rows after it are read when asked for, by the statement run again over the rows read
-    // before (Resume): a write never waits for the rest of a long read, nor does its memory hold it.
-    void EndReadSnapshot() override
-    {
-        if (m_buffered || m_eof || m_columns == 0 || !m_stmt) {
-            FetchAll();
-            return;
-        }
-        QVariantList current;
-        current.reserve(m_columns);
-        for (int c = 0; c < m_columns; ++c) {
-            ColumnType(c);
-            current.append(Read(c));
-        }
-        m_rows.clear();
-        m_rows.push_back(std::move(current));
-        m_row = 0;
-        m_buffered = true;
-        m_resumeAfter = m_fetched;
-        sqlite3_reset(m_stmt);
+        m_fetched = 0;
+        m_changes = 0;
+        const sqlite3_int64 before = sqlite3_total_changes64(m_db);
+        const int prepared = sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        Step();
+        // prepared again by SQLite (the schema changed since): its columns may have too
+        if (sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != prepared)
+            ReadColumns();
+        if (m_columns == 0)
+            m_changes = sqlite3_total_changes64(m_db) - before;
     }
 
     void Describe(const std::vector<TDbBind> &, bool) override
@@ -389,7 +358,6 @@ public:
         // prepared when the cursor was made: its columns and their declared types are known, nothing is stepped
         CheckLive();
         m_buffered = false;
-        m_resumeAfter = 0;
         m_rows.clear();
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
@@ -435,10 +403,6 @@ public:
         if (m_eof)
             return;
         if (m_buffered) {
-            if (m_resumeAfter > 0 && m_row + 1 >= int(m_rows.size())) {
-                Resume();
-                return;
-            }
             ++m_row;
             m_eof = m_row >= int(m_rows.size());
             return;
@@ -447,20 +411,6 @@ public:
         Step();
     }
 
-    // The statement of a read ended early runs again, to the row after the one kept.
-    void Resume()
-    {
-        const qint64 read = m_resumeAfter;
-        m_resumeAfter = 0;
-        m_rows.clear();
-        m_buffered = false;
-        CheckLive();
-        Bind(m_binds);
-        m_fetched = 0;
-        m_eof = false;
-        while (!m_eof && m_fetched <= read)
-            Step();
-    }
     bool IsNull(int c) const override
     {
         if (m_eof || c < 0 || c >= m_columns)
@@ -567,15 +517,9 @@ public:
 
     void FetchAll() override
     {
-        if ((m_buffered && m_resumeAfter == 0) || m_columns == 0)
+        if (m_buffered || m_columns == 0)
             return;
         std::vector<QVariantList> rows;
-        if (m_buffered) {
-            // the row kept of a read ended early, and the rest after it
-            if (!m_eof)
-                rows.assign(m_rows.begin() + m_row, m_rows.end());
-            Resume();
-        }
         while (!m_eof) {
             QVariantList r;
             r.reserve(m_columns);
@@ -639,7 +583,7 @@ private:
         const QDeadlineTimer deadline(DbBusyWaitMs());
         int rc = sqlite3_step(m_stmt);
         // a write outside a transaction (it changed nothing yet) runs once more when another cursor's read
-        // holds an old state of the file (that read is ended first), and while another program holds the file
+        // holds an old state of the file (that read goes into memory first), and while another program holds the file
         while ((rc & 0xff) == SQLITE_BUSY && !sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db)) {
             const bool stale = sqlite3_extended_errcode(m_db) == SQLITE_BUSY_SNAPSHOT;
             if (stale ? !(m_connection && m_connection->FinishReads(this)) : !WaitForOtherWriter(m_db, rc, deadline))
@@ -696,8 +640,6 @@ private:
     qint64 m_changes = 0;
     bool m_buffered = false;
     std::vector<QVariantList> m_rows;
-    qint64 m_resumeAfter = 0;       // the rows a read ended early had given (EndReadSnapshot); 0: none
-    std::vector<TDbBind> m_binds;   // of the last read
     int m_row = 0;
     std::vector<QByteArray> m_texts; // the UTF-8 of the short text binds, by position, bound in place
     static constexpr qsizetype kKeptTextSize = 1024; // longer texts are not held between runs
@@ -727,8 +669,9 @@ public:
         int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err);
         // In WAL mode a read left between rows (a grid not fetched to its end) keeps this connection on the
         // file as it was when the read began; once another program has committed, a write cannot begin on
-        // that state and no wait helps (SQLITE_BUSY_SNAPSHOT). The reads are ended, and the statement runs
-        // once more. While another program holds the file, it is waited for (WaitForOtherWriter).
+        // that state and no wait helps (SQLITE_BUSY_SNAPSHOT). The reads go into memory, which ends them,
+        // and the statement runs once more. While another program holds the file, it is waited for
+        // (WaitForOtherWriter).
         while ((rc & 0xff) == SQLITE_BUSY && sqlite3_get_autocommit(m_db) == autocommit &&
                sqlite3_total_changes64(m_db) == changes) {
             const bool stale = sqlite3_extended_errcode(m_db) == SQLITE_BUSY_SNAPSHOT;

@@ -7,6 +7,7 @@
 #include "app/Batch.h"
 #include "app/MainForm.h"
 #include "app/SessionTabs.h"
+#include "app/Startup.h"
 #include "app/TaskPage.h"
 #include "app/Workspace.h"
 #include "app/WorkspaceHost.h"
@@ -15,6 +16,7 @@
 #include "components/TreeViews.h"
 #include "controls/MessageDialog.h"
 #include "controls/TaskForms.h"
+#include "platform/core/Notifier.h"
 #include "platform/ui/Controls.h"
 #include "tests/common/ModalAnswers.h"
 #include "tests/common/Screenshots.h"
@@ -177,4 +179,20 @@ protected:
 
 private:
     QTimer m_dialogs;
+};
+
+// The demo as the program shows errors: database errors by their Russian sentences, messages in message boxes.
+class DemoProgramMessagesTest : public DemoFeaturesTest {
+protected:
+    void SetUp() override
+    {
+        DemoFeaturesTest::SetUp();
+        kv::InstallErrorPresenter(); // as the program does at its start
+        kv::InstallMessageBoxNotifier();
+    }
+    void TearDown() override
+    {
+        kv::SetNotifier({});
+        DemoFeaturesTest::TearDown();
+    }
 };

@@ -15,9 +15,9 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskObjects.h"
+#include "tests/common/SqliteShell.h"
 #include "tests/designer/Gestures.h"
 
-#include <QProcess>
 #include <QTabBar>
 #include <QTest>
 
@@ -25,15 +25,6 @@ using namespace kv;
 using namespace kvtest;
 
 namespace {
-
-QString Shell(const QString &db, const QString &sql)
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 20000"), db, sql});
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("<shell hung>");
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 class DesignersPreview : public DemoFeaturesTest {
 protected:

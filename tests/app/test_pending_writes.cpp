@@ -6,8 +6,6 @@
 #include "DemoWindowEnv.h"
 
 #include "app/PendingWorkBar.h"
-#include "app/Startup.h"
-#include "platform/core/Notifier.h"
 #include "controls/DataEdits.h"
 #include "controls/TaskActions.h"
 #include "controls/TaskEditors.h"
@@ -15,40 +13,20 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/TaskDataSet.h"
+#include "tests/common/SqliteShell.h"
 
 #include <QLabel>
-#include <QProcess>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
 using namespace kv;
+using kvtest::Shell;
 
 namespace {
 
-// The sqlite3 shell on the file, waiting at most waitMs for the write lock: its output, its errors after it.
-QString Shell(const QString &db, const QString &sql, int waitMs = 20000)
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout %1").arg(waitMs), db, sql});
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("<shell hung>");
-    return (QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError())).trimmed();
-}
-
-class PendingWrites : public DemoFeaturesTest {
+class PendingWrites : public DemoProgramMessagesTest {
 protected:
-    void SetUp() override
-    {
-        DemoFeaturesTest::SetUp();
-        InstallErrorPresenter(); // as the program does at its start
-        InstallMessageBoxNotifier();
-    }
-    void TearDown() override
-    {
-        SetNotifier({});
-        DemoFeaturesTest::TearDown();
-    }
     static QString TaskId(TMainForm *f, const QString &name)
     {
         auto *host = dynamic_cast<TWorkspaceHost *>(f->SessionStrip->Workspace(0));

@@ -7,8 +7,6 @@
 // and once the shell lets the file go, the next save writes the value.
 #include "DemoWindowEnv.h"
 
-#include "app/Startup.h"
-#include "platform/core/Notifier.h"
 #include "controls/DataEdits.h"
 #include "controls/TaskActions.h"
 #include "controls/TaskBars.h"
@@ -17,73 +15,16 @@
 #include "platform/db/DataSetModel.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/TaskDataSet.h"
+#include "tests/common/SqliteShell.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTabBar>
 #include <QTest>
-#include <sqlite3.h>
 
 using namespace kv;
+using kvtest::Shell;
 
 namespace {
-
-// The sqlite3 shell run on the file, as a user would: its output.
-QString Shell(const QString &db, const QString &sql)
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 20000"), db, sql});
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("<shell hung>");
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// Whether another connection holds the file's write lock now (a begin immediate that may not wait fails).
-bool WriteLockHeld(const QString &db)
-{
-    sqlite3 *h = nullptr;
-    if (sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(h);
-        return false;
-    }
-    const int rc = sqlite3_exec(h, "begin immediate", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        sqlite3_exec(h, "rollback", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(h);
-    return (rc & 0xff) == SQLITE_BUSY;
-}
-
-// A second program holding the file's write lock ("begin immediate" left open in the sqlite3 shell) until
-// Release or its end.
-class TOtherProgram {
-public:
-    explicit TOtherProgram(const QString &db)
-    {
-        m_shell.start(QStringLiteral("sqlite3"), {db});
-        m_shell.waitForStarted(20000);
-        m_shell.write(".timeout 20000\nbegin immediate;\n");
-        QElapsedTimer clock;
-        clock.start();
-        while (!WriteLockHeld(db) && clock.elapsed() < 20000)
-            QTest::qWait(20);
-        m_held = WriteLockHeld(db);
-    }
-    ~TOtherProgram() { Release(); }
-    bool Held() const { return m_held; }
-    void Release()
-    {
-        if (m_shell.state() == QProcess::NotRunning)
-            return;
-        m_shell.write("rollback;\n.quit\n");
-        m_shell.closeWriteChannel();
-        m_shell.waitForFinished(20000);
-    }
-
-private:
-    QProcess m_shell;
-    bool m_held = false;
-};
 
 enum class TRefusal { Busy, Trigger, Commit, Required };
 enum class TGesture { Enter, TabOut, Arrow, ClickElsewhere, StatusSave };
@@ -135,19 +76,12 @@ QString Phone(TRefusal r, int n)
     }
 }
 
-class RefusedPosts : public DemoFeaturesTest, public ::testing::WithParamInterface<TWhere> {
+class RefusedPosts : public DemoProgramMessagesTest, public ::testing::WithParamInterface<TWhere> {
 protected:
-    void SetUp() override
-    {
-        DemoFeaturesTest::SetUp();
-        InstallErrorPresenter(); // as the program does at its start
-        InstallMessageBoxNotifier();
-    }
     void TearDown() override
     {
-        SetNotifier({});
         SetDbBusyWaitMs(0);
-        DemoFeaturesTest::TearDown();
+        DemoProgramMessagesTest::TearDown();
     }
     // A trigger refuses phones with "refuse"; one with "commit" leaves a row whose deferred key refuses the commit.
     static void PrepareRefusals(const QString &db)
@@ -261,9 +195,9 @@ TEST_P(RefusedPosts, TypedValuesAreOnTheScreenOrInTheFileAndARefusalIsSaid)
             ASSERT_EQ(ds->CurrentRow(), row);
             const int id = ds->FieldByName(QStringLiteral("ID"))->AsInteger();
 
-            std::unique_ptr<TOtherProgram> other;
+            std::unique_ptr<kvtest::TShellHoldingTheFile> other;
             if (refusal == TRefusal::Busy) {
-                other = std::make_unique<TOtherProgram>(db);
+                other = std::make_unique<kvtest::TShellHoldingTheFile>(db);
                 ASSERT_TRUE(other->Held()) << "the shell holds the file";
                 SetDbBusyWaitMs(300); // the wait before "База данных занята", short in the test
             }

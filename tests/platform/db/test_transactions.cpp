@@ -7,11 +7,10 @@
 
 #include "platform/db/DbErrors.h"
 
+#include "tests/common/SqliteShell.h"
+
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QThread>
 #include <functional>
-#include <sqlite3.h>
 
 using namespace kv;
 
@@ -216,40 +215,6 @@ TEST_P(TxTest, AReadLeftBetweenRowsNeverStopsTheSessionsOwnWrites)
     }
 }
 
-// The sqlite3 shell as another program on the session's file, holding its write lock ("begin immediate") for
-// holdSeconds; returns once the lock is held (false when it never was).
-class TShellHolding {
-public:
-    TShellHolding(const QString &db, double holdSeconds)
-    {
-        m_shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("(echo 'begin immediate;'; sleep %1; echo 'rollback;') "
-                                                                                   "| sqlite3 -cmd '.timeout 20000' '%2'")
-                                                                        .arg(holdSeconds)
-                                                                        .arg(db)});
-        QElapsedTimer clock;
-        clock.start();
-        while (!Held(db) && clock.elapsed() < 20000)
-            QThread::msleep(10);
-        m_held = Held(db);
-    }
-    ~TShellHolding() { m_shell.waitForFinished(30000); }
-    bool held() const { return m_held; }
-    static bool Held(const QString &db)
-    {
-        sqlite3 *h = nullptr;
-        sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-        const int rc = sqlite3_exec(h, "begin immediate", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK)
-            sqlite3_exec(h, "rollback", nullptr, nullptr, nullptr);
-        sqlite3_close_v2(h);
-        return (rc & 0xff) == SQLITE_BUSY;
-    }
-
-private:
-    QProcess m_shell;
-    bool m_held = false;
-};
-
 // SQLite calls no busy handler for a write begun while a read of the connection stands between rows (a grid read
 // in blocks): the program waits itself, as long as every write waits. The file held a moment by another program
 // (the sqlite3 shell): the write goes through once it lets go; held longer than the wait: refused, "База данных
@@ -269,8 +234,8 @@ TEST_P(TxTest, AWriteWaitsForAFileAnotherProgramHoldsWhileAReadStandsBetweenRows
         TDbQuery grid(session.get(), QStringLiteral("select id from t order by id"));
         grid.Execute();
         grid.Next();
-        TShellHolding other(db, 0.8);
-        ASSERT_TRUE(other.held());
+        TShellHoldingTheFile other(db, 0.8);
+        ASSERT_TRUE(other.Held());
         SetDbBusyWaitMs(8000); // the wait, where it happens
         QElapsedTimer clock;
         clock.start();
@@ -282,8 +247,8 @@ TEST_P(TxTest, AWriteWaitsForAFileAnotherProgramHoldsWhileAReadStandsBetweenRows
         TDbQuery grid(session.get(), QStringLiteral("select id from t order by id"));
         grid.Execute();
         grid.Next();
-        TShellHolding other(db, 4);
-        ASSERT_TRUE(other.held());
+        TShellHoldingTheFile other(db, 4);
+        ASSERT_TRUE(other.Held());
         SetDbBusyWaitMs(500);
         QElapsedTimer clock;
         clock.start();
@@ -297,42 +262,6 @@ TEST_P(TxTest, AWriteWaitsForAFileAnotherProgramHoldsWhileAReadStandsBetweenRows
         EXPECT_LT(clock.elapsed(), 3500) << "and not later than it";
         session->Rollback();
     }
-}
-
-// Once another program has committed, a write of the session ends the reads it left between rows where they stand
-// instead of reading their rest: the rows after are read when asked for, from the file as it is now, none twice and
-// none left out.
-TEST_P(TxTest, AReadEndedForAWriteGoesOnFromTheFileAsItIsNow)
-{
-    if (IsPg())
-        GTEST_SKIP() << "WAL's read snapshots are SQLite's";
-    Exec(QStringLiteral("insert into t (id, name) select id, 'before' from (with recursive s(id) as (select 1 union all "
-                        "select id + 1 from s where id < 3000) select id from s) n"));
-    session->Commit();
-    TDbQuery grid(session.get(), QStringLiteral("select id, name from t order by id"));
-    grid.Execute();
-    for (int i = 0; i < 99; ++i)
-        grid.Next();
-    ASSERT_EQ(grid.FieldAsInteger(0), 100);
-    auto other = NewSession();
-    TDbQuery(other.get(), QStringLiteral("update t set name = 'after' where id in (100, 2000)")).Execute();
-    other->Commit();
-    Insert(5000); // the write that ends the read
-    session->Commit();
-    EXPECT_EQ(grid.FieldAsString(1), QStringLiteral("before")) << "the current row stays as it was read";
-    QList<qint64> ids;
-    QString at2000;
-    for (grid.Next(); !grid.Eof(); grid.Next()) {
-        ids << grid.FieldAsInteger(0);
-        if (grid.FieldAsInteger(0) == 2000)
-            at2000 = grid.FieldAsString(1);
-    }
-    QList<qint64> expected;
-    for (qint64 id = 101; id <= 3000; ++id)
-        expected << id;
-    expected << 5000;
-    EXPECT_EQ(ids, expected) << "the rows after it, the new one too, none twice";
-    EXPECT_EQ(at2000, QStringLiteral("after")) << "read from the file as it is now";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TxTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
