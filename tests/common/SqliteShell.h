@@ -49,6 +49,7 @@ public:
             m_shell.start(QStringLiteral("sqlite3"), {db});
             m_shell.waitForStarted(20000);
             m_shell.write(".timeout 20000\nbegin immediate;\n");
+            m_shell.waitForBytesWritten(20000); // no event loop runs meanwhile to hand the keys over
             m_released = false;
         }
         QElapsedTimer clock;
