@@ -1274,6 +1274,7 @@ void TDBGridEh::StepRowPanelColumn(int step)
 
 void TDBGridEh::mousePressEvent(QMouseEvent *e)
 {
+    m_writeRefused = false; // a refusal is followed only by the move that went with it
     if (InRowPanel()) {
         const QModelIndex i = indexAt(e->position().toPoint());
         if (i.isValid())
