@@ -40,22 +40,6 @@ protected:
         QTest::qWait(50);
         return designers->DesignerFrame->TaskFrame();
     }
-    // A phone typed into the card of "Действия и редакторы" running in the window; its customer's ID.
-    static int TypePhone(TTaskPage *page, const QString &phone)
-    {
-        auto *ds = qobject_cast<TTaskDataSet *>(page->LiveObject(3));
-        auto *pages = qobject_cast<TTaskPageControl *>(page->LiveObject(10));
-        auto *edit = qobject_cast<TTaskDBEdit *>(page->LiveObject(16));
-        if (!ds || !pages || !edit)
-            return -1;
-        QTabBar *tabs = pages->findChild<QTabBar *>();
-        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
-        QTest::qWait(30);
-        QTest::mouseClick(edit, Qt::LeftButton);
-        edit->selectAll();
-        QTest::keyClicks(edit, phone);
-        return ds->FieldByName(QStringLiteral("ID"))->AsInteger();
-    }
 };
 
 } // namespace
@@ -84,7 +68,7 @@ TEST_F(DesignersPreview, ATypedValueIsAskedAboutBeforeTheTaskGoes)
 
     // another task chosen: asked; "Отмена" keeps the task, its node and what was typed
     const QString kept = QStringLiteral("+7 955 000 0001");
-    const int id = TypePhone(page, kept);
+    const int id = TypePhoneIntoActionsCard(page, kept);
     ASSERT_GT(id, 0);
     ASSERT_EQ(Choose(designers, QStringLiteral("Выгрузка в Excel")), page);
     EXPECT_TRUE(asked.contains(QStringLiteral("были изменены"))) << asked.toStdString();
@@ -108,7 +92,7 @@ TEST_F(DesignersPreview, ATypedValueIsAskedAboutBeforeTheTaskGoes)
     asked.clear();
     answer = IDNO;
     const QString dropped = QStringLiteral("+7 955 000 0002");
-    const int id2 = TypePhone(page, dropped);
+    const int id2 = TypePhoneIntoActionsCard(page, dropped);
     ASSERT_GT(id2, 0);
     designers->Close();
     QApplication::processEvents();

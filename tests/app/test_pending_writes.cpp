@@ -115,13 +115,9 @@ TEST_F(PendingWrites, TheStatusBarShowsWorkNotInTheFileAndSavesIt)
     EXPECT_FALSE(f->PendingWork->isVisible()) << "nothing pending";
 
     // a phone typed into the card: the bar says it, its "Сохранить" writes it
-    QTabBar *tabs = pages->findChild<QTabBar *>();
-    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
-    QTest::mouseClick(edit, Qt::LeftButton);
-    edit->selectAll();
     const QString phone = QStringLiteral("+7 955 123 4567");
-    QTest::keyClicks(edit, phone);
-    const int id = ds->FieldByName(QStringLiteral("ID"))->AsInteger();
+    const int id = TypePhoneIntoActionsCard(page, phone);
+    ASSERT_GT(id, 0);
     f->PendingWork->Refresh();
     ASSERT_TRUE(f->PendingWork->isVisible());
     EXPECT_TRUE(f->PendingWork->Label()->text().contains(QStringLiteral("не сохранены")));

@@ -209,11 +209,7 @@ TEST_P(RefusedPosts, TypedValuesAreOnTheScreenOrInTheFileAndARefusalIsSaid)
                 typedInto = OpenEditor(grid);
                 break;
             case TWhere::Card:
-                QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
-                Settle();
-                QTest::mouseClick(phoneEdit, Qt::LeftButton);
-                phoneEdit->selectAll();
-                QTest::keyClicks(phoneEdit, phone);
+                ASSERT_EQ(TypePhoneIntoActionsCard(page, phone), id);
                 typedInto = phoneEdit;
                 break;
             case TWhere::NewRow:
