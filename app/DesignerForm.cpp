@@ -6,6 +6,7 @@
 #include "app/TaskPage.h"
 #include "components/ControlBuilders.h"
 #include <QFontMetrics>
+#include <QScopedValueRollback>
 #include "components/SplitPanels.h"
 #include "components/ToolBar.h"
 #include "components/TreeViews.h"
@@ -18,6 +19,10 @@
 #include "platform/db/TOCommit.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Menus.h"
+#include "runner/TaskRuntime.h"
+#include "runner/UnsavedWork.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskObjects.h"
 #include "taskmodel/Domain.h"
 
 namespace kv {
@@ -120,8 +125,28 @@ bool TTaskDesignerFrame::DesignTask(const TTreeTask &row, bool isNew)
     return saved;
 }
 
+bool TTaskDesignerFrame::SettleRunningTask()
+{
+    TTaskRuntime *runtime = m_taskFrame ? m_taskFrame->Runtime() : nullptr;
+    const TTaskCollectionObject *root = m_taskFrame && m_taskFrame->Task() ? m_taskFrame->Task()->Objects()->FindRoot() : nullptr;
+    if (!runtime || !root)
+        return true;
+    return SettleUnsavedWork(UnsavedWorkOf(runtime->FormDataSets(root->ID()), {}),
+                             QStringLiteral("Данные задачи <%1> были изменены. Выберите:\nДа - сохранить;\nНет - отменить;\n"
+                                            "Отмена - остаться в задаче;")
+                                 .arg(root->Caption()));
+}
+
 void TTaskDesignerFrame::TreeChange(const TTreeTask &node, int openFlag)
 {
+    if (m_stayingOnTask)
+        return;
+    // the running task goes: what was typed into it is not dropped unasked; staying, its node is chosen again
+    if (m_taskFrame && !SettleRunningTask()) {
+        const QScopedValueRollback<bool> staying(m_stayingOnTask, true);
+        TreeFrame->SelectNode(m_taskNodeId);
+        return;
+    }
     m_nodeId = node.ID;
     m_nodeTagId = node.TagID;
     LoadPrivileges();
@@ -147,6 +172,7 @@ void TTaskDesignerFrame::TreeChange(const TTreeTask &node, int openFlag)
         m_domainId = domainRow.ID;
     }
     m_taskFrame = new TTaskPage(this, m_host.get());
+    m_taskNodeId = node.ID;
     m_taskFrame->SetName(QStringLiteral("TaskFrame_%1_%2").arg(domainRow.TagID).arg(node.TagID));
     // a page that asks for another task (its work kept as a new one) has it chosen in the list
     m_taskFrame->OnPageChange = [this](QObject *, int kind, const QString &key) {
@@ -255,6 +281,11 @@ void TDesignerForm::Prepare(TDbSession *session, int schemaUserId)
     } catch (const std::exception &e) {
         NotifyError(QString::fromUtf8(e.what()));
     }
+}
+
+bool TDesignerForm::CloseQuery()
+{
+    return (!DesignerFrame || DesignerFrame->SettleRunningTask()) && TMForm::CloseQuery();
 }
 
 void TDesignerForm::Execute(TDbSession *session, int schemaUserId)

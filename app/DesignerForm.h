@@ -39,6 +39,9 @@ public:
     bool AddPrivileges(int kind);
     // Revokes the selected grant after asking.
     void DeletePrivilege();
+    // What was typed into the running task and not saved, and the work its sessions hold: saved or dropped
+    // as the user chooses, as a task page asks; false: he stays with the task.
+    bool SettleRunningTask();
 
     TMNetScapePanel *TreePanel = nullptr;
     TMNetScapePanel *PrivilegePanel = nullptr;
@@ -55,6 +58,8 @@ private:
     QString m_nodeId;
     int m_nodeTagId = 0;
     TTaskPage *m_taskFrame = nullptr;
+    QString m_taskNodeId; // the node the running task was chosen with
+    bool m_stayingOnTask = false;
     TDomain *m_domain = nullptr;
     QString m_domainId;
 };
@@ -68,6 +73,9 @@ public:
     // Builds the frame without the modal loop (what Execute shows).
     void Prepare(TDbSession *session, int schemaUserId);
     TTaskDesignerFrame *DesignerFrame = nullptr;
+
+protected:
+    bool CloseQuery() override;
 };
 
 } // namespace kv

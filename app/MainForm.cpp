@@ -10,6 +10,7 @@
 #include "app/PasswordDialog.h"
 #include "app/Rights.h"
 #include "runner/UnsavedWork.h"
+#include "app/PendingWorkBar.h"
 #include "app/UpdateThreads.h"
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
@@ -71,6 +72,14 @@ TTaskMainForm::TTaskMainForm(TComponent *owner) : TMForm(owner)
     SetupControl(StatusBar, QStringLiteral("StatusBar"), this, alBottom);
     StatusBar->Panels()->Add()->SetWidth(150);
     StatusBar->Panels()->Add()->SetWidth(50);
+    // every session the window works on, as its close asks about them
+    PendingWork = new TPendingWorkBar(StatusBar, [this] {
+        QList<TDbSession *> sessions;
+        if (OracleDModule)
+            for (int index : OracleDModule->SessionIndexes())
+                sessions << OracleDModule->GetSessionByIndex(index);
+        return SessionsBelow(sessions, {Widget()});
+    });
 
     AboutAction = CreateAction(this, QStringLiteral("AboutAction"), QStringLiteral("О программе"), nullptr,
                                [this](QObject *) { ShowAbout(); }, -1, QStringLiteral("О программе"));

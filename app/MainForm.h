@@ -25,6 +25,7 @@ class TMainMenu;
 class TMenuItem;
 class TSave;
 class TStatusBar;
+class TPendingWorkBar;
 
 class TTaskMainForm : public TMForm {
     Q_OBJECT
@@ -33,6 +34,7 @@ public:
     ~TTaskMainForm() override;
 
     TStatusBar *StatusBar = nullptr;
+    TPendingWorkBar *PendingWork = nullptr; // on the status bar while work is not in the database
     TMainMenu *MainMenu = nullptr;
     TMenuItem *MenuChangePassword = nullptr, *MenuClose = nullptr, *MenuDesigner = nullptr, *MenuHandbook = nullptr,
               *MenuDomains = nullptr, *MenuOptions = nullptr, *SpClientSendToServer = nullptr,

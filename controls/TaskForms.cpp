@@ -78,9 +78,24 @@ TTaskRoot::TTaskRoot(TComponent *owner)
 {
     for (const char *name : {"LogonUser", "LogonPass", "LogonHost"})
         m_rootItems->Add(QString::fromLatin1(name), cftString, 108);
+    m_formSize = QSize(Width(), Height());
 }
 
 TTaskRoot::~TTaskRoot() = default;
+
+void TTaskRoot::SetFormWidth(int width)
+{
+    m_formSize.setWidth(width);
+    if (Align() != alClient)
+        SetWidth(width);
+}
+
+void TTaskRoot::SetFormHeight(int height)
+{
+    m_formSize.setHeight(height);
+    if (Align() != alClient)
+        SetHeight(height);
+}
 
 void TTaskRoot::SetOID(int oid)
 {

@@ -6,6 +6,7 @@
 #include "taskmodel/TaskEvents.h"
 #include "taskmodel/TaskInterfaces.h"
 
+#include <QSize>
 #include <functional>
 
 class QVariant;
@@ -85,6 +86,10 @@ public:
 // The root object of every task: its events and the log-on values of the program's current session.
 class TTaskRoot : public TBaseFrame, public ITaskObject, public ITaskMembers {
     Q_OBJECT
+    // The form's own size, as its task stores it: where the root fills the place it stands in (a page, the
+    // designer's surface) its controls' size is that place's, and the stored size stays what was given.
+    Q_PROPERTY(int Width READ FormWidth WRITE SetFormWidth)
+    Q_PROPERTY(int Height READ FormHeight WRITE SetFormHeight)
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
 public:
     explicit TTaskRoot(TComponent *owner = nullptr);
@@ -116,7 +121,14 @@ public:
     // Fires one of the root's events; true when a handler cancelled.
     bool Fire(TEventType kind, QObject *sender);
 
+    int FormWidth() const { return m_formSize.width(); }
+    int FormHeight() const { return m_formSize.height(); }
+    // Sets the stored size; the control takes it too unless it fills its place.
+    void SetFormWidth(int width);
+    void SetFormHeight(int height);
+
 private:
+    QSize m_formSize; // until one is given, the control's size when it was made
     int m_oid = 0;
     TTaskRootItems *m_rootItems;
     TTaskEvents *m_events;

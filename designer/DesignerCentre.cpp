@@ -8,27 +8,10 @@
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/TaskObjects.h"
 
-#include <QRegularExpression>
 #include <QWidget>
 
 namespace kv {
 
-namespace {
-
-// The object's text with the width and height its row stores (none where the row stores none).
-QString WithStoredSize(QString text, const QString &stored)
-{
-    for (const QString &tag : {QStringLiteral("Width"), QStringLiteral("Height")}) {
-        const QRegularExpression element(QStringLiteral("[ \\t]*<%1>[^<]*</%1>\\n?").arg(tag));
-        const QRegularExpressionMatch kept = element.match(stored);
-        const QRegularExpressionMatch shown = element.match(text);
-        if (shown.hasMatch())
-            text.replace(shown.capturedStart(), shown.capturedLength(), kept.hasMatch() ? kept.captured() : QString());
-    }
-    return text;
-}
-
-} // namespace
 
 TDesignerCentre::~TDesignerCentre() { FreeLooseObjects(); }
 
@@ -198,16 +181,10 @@ void TDesignerCentre::Store(QObject *object, TTaskCollectionObject *row)
         return;
     if (!IsDesignedType(row->TypeCode()))
         return;
-    QString text = ObjectText(object, row->TypeCode());
-    if (row->TypeCode() == obtRoot) {
-        // the root fills the surface as it fills the task's page when it runs: its size here is the window's,
-        // and a drag of a pane's bar is no change of the task
-        text = WithStoredSize(text, row->XML());
-        if (text == row->XML())
-            return;
-        if (const QString *built = BuiltText(object); built && WithStoredSize(*built, row->XML()) == text)
-            return;
-    }
+    // the root's text carries its own size (TTaskRoot::FormWidth), not the surface's it fills
+    const QString text = ObjectText(object, row->TypeCode());
+    if (row->TypeCode() == obtRoot && text == row->XML())
+        return;
     if (Unchanged(object, text))
         return;
     row->SetXML(text);

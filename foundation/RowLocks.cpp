@@ -25,7 +25,7 @@ public:
         if (s.Engine() != TDbEngine::PostgreSQL)
             return;
         TDbQuery q(&s, QStringLiteral("select current_setting('lock_timeout'), set_config('lock_timeout', '%1', true)")
-                           .arg(kLockWaitMs));
+                           .arg(DbBusyWaitMs()));
         q.Execute();
         m_before = q.FieldAsString(0);
         m_set = true;

@@ -1,5 +1,7 @@
 #pragma once
 // Waits for locks other sessions hold: each has a limit and a message, never a hang.
+#include "platform/db/DbSession.h"
+
 #include <QString>
 
 namespace kv {
@@ -7,8 +9,8 @@ namespace kv {
 class TDbQuery;
 class TDbSession;
 
-// How long the program waits for a lock another session holds.
-constexpr int kLockWaitMs = 10000;
+// How long the program waits for a lock another session holds: the one wait of every write.
+constexpr int kLockWaitMs = kDbBusyWaitMs;
 
 // Runs the statement that takes a lock inside the session's open transaction, waiting at most
 // kLockWaitMs (PostgreSQL: a lock time-out for this statement alone; SQLite: the busy time-out). A

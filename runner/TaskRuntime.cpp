@@ -19,6 +19,8 @@
 #include "foundation/Host.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/DbDataSet.h"
+#include "platform/db/DbErrors.h"
 #include "platform/db/DbSession.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
@@ -694,6 +696,18 @@ void TTaskRuntime::ObjectCommand(QObject *sender, int objectId, bool &cancel, QS
     if (!m_task || m_clearing)
         return;
     // an error of a command reaches the message dialog and stops the rest of the event's list
+    struct TDepth {
+        QPointer<TTaskRuntime> self;
+        explicit TDepth(TTaskRuntime *r) : self(r) { ++r->m_commandDepth; }
+        ~TDepth()
+        {
+            if (!self || --self->m_commandDepth > 0 || self->m_settleQueued || self->m_mode != TBuildMode::Run)
+                return;
+            // the event's other commands run first: the question comes when the whole action has ended
+            self->m_settleQueued = true;
+            QMetaObject::invokeMethod(self, [r = self] { if (r) r->SettleActionWrites(); }, Qt::QueuedConnection);
+        }
+    } depth(this);
     try {
         Dispatch(sender, objectId, cancel, function);
     } catch (const EAbort &) {
@@ -701,10 +715,39 @@ void TTaskRuntime::ObjectCommand(QObject *sender, int objectId, bool &cancel, QS
     } catch (const std::exception &e) {
         cancel = true;
         TTaskCollectionObject *row = m_task ? m_task->Objects()->FindByID(objectId) : nullptr;
-        AddMessage(objectId,
-                   row ? QStringLiteral("%1: ошибка команды \"%2\"").arg(row->GetDisplayText(), function)
-                       : QStringLiteral("Ошибка команды \"%1\"").arg(function),
-                   msgError, QString::fromUtf8(e.what()));
+        // a refusal of the database is said in Russian, its own words go to the details
+        QString details = QString::fromUtf8(e.what());
+        const QString why = dynamic_cast<const EDbError *>(&e) ? ErrorText(e, details) : QString();
+        const QString what = row ? QStringLiteral("%1: ошибка команды \"%2\"").arg(row->GetDisplayText(), function)
+                                 : QStringLiteral("Ошибка команды \"%1\"").arg(function);
+        AddMessage(objectId, why.isEmpty() || why == details ? what : what + QStringLiteral("\n") + why, msgError, details);
+    }
+}
+
+QList<TDbSession *> TTaskRuntime::WritingSessions() const
+{
+    QList<TDbSession *> out;
+    if (m_host && m_host->Session())
+        out << m_host->Session();
+    for (const auto &[id, entry] : m_objects) {
+        if (auto *s = qobject_cast<TDbSession *>(entry.Object))
+            out << s;
+        else if (auto *ds = qobject_cast<TDbDataSet *>(entry.Object); ds && ds->Session())
+            out << ds->Session();
+    }
+    return out;
+}
+
+void TTaskRuntime::SettleActionWrites()
+{
+    m_settleQueued = false;
+    // a command still running (a modal form it showed) asks when it ends
+    if (m_commandDepth > 0 || !m_task || m_clearing)
+        return;
+    try {
+        SettleWritesAfterAction(WritingSessions());
+    } catch (...) {
+        HandleException(std::current_exception());
     }
 }
 

@@ -217,6 +217,10 @@ private:
     void Dispatch(QObject *sender, int objectId, bool &cancel, const QString &function);
     void CommandForm(TTaskCollectionObject *row, bool &cancel, const QString &function);
     void CommandModule(TTaskCollectionObject *row, const QString &function);
+    // Once the outermost command has ended: a SQLite write transaction it left open is asked about
+    // (SettleWritesAfterAction), so that no other program waits on this one while the user sits idle.
+    void SettleActionWrites();
+    QList<TDbSession *> WritingSessions() const;
 
     THost *m_host;
     TRuntimeFrame *m_frame;
@@ -232,6 +236,8 @@ private:
     std::unique_ptr<TTaskBinder> m_binder;
     std::unique_ptr<TOpenCascade> m_cascade;
     bool m_clearing = false;
+    int m_commandDepth = 0;
+    bool m_settleQueued = false;
     QPointer<TDataSetItems> m_reportDataSets;
 };
 

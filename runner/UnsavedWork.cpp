@@ -81,6 +81,33 @@ QList<TDbSession *> SessionsInTransaction(const QList<TDataSet *> &dataSets)
     return out;
 }
 
+void SaveUnsavedWork(const TUnsavedWork &work)
+{
+    // a record that cannot be posted keeps everything open: the error is shown by the caller's handler
+    for (TDataSet *ds : work.Edited)
+        if (ds->State() == dsEdit || ds->State() == dsInsert)
+            ds->Post();
+    for (TDbSession *s : work.Sessions)
+        if (s->Connected())
+            s->Commit();
+}
+
+void DropUnsavedWork(const TUnsavedWork &work)
+{
+    for (TDataSet *ds : work.Edited)
+        if (ds->State() == dsEdit || ds->State() == dsInsert)
+            ds->Cancel();
+    for (TDbSession *s : work.Sessions) {
+        if (!s->Connected() || !s->InTransaction())
+            continue;
+        s->Rollback();
+        // what the screen shows of the dropped changes goes with them
+        for (QObject *o : s->DataSets())
+            if (auto *ds = qobject_cast<TDataSet *>(o); ds && ds->State() == dsBrowse)
+                ds->Refresh();
+    }
+}
+
 bool SettleUnsavedWork(const TUnsavedWork &work, const QString &question)
 {
     if (!work.Any())
@@ -88,25 +115,34 @@ bool SettleUnsavedWork(const TUnsavedWork &work, const QString &question)
     const int answer =
         Application()->MessageBox(question, QStringLiteral("Внимание"), MB_ICONQUESTION | MB_YESNOCANCEL | MB_DEFBUTTON3);
     if (answer == IDYES) {
-        // a record that cannot be posted keeps everything open: the error is shown by the caller's handler
-        for (TDataSet *ds : work.Edited)
-            if (ds->State() == dsEdit || ds->State() == dsInsert)
-                ds->Post();
-        for (TDbSession *s : work.Sessions)
-            if (s->Connected())
-                s->Commit();
+        SaveUnsavedWork(work);
         return true;
     }
     if (answer == IDNO) {
-        for (TDataSet *ds : work.Edited)
-            if (ds->State() == dsEdit || ds->State() == dsInsert)
-                ds->Cancel();
-        for (TDbSession *s : work.Sessions)
-            if (s->Connected())
-                s->Rollback();
+        DropUnsavedWork(work);
         return true;
     }
     return false;
+}
+
+bool SettleWritesAfterAction(const QList<TDbSession *> &sessions)
+{
+    TUnsavedWork work;
+    for (TDbSession *s : sessions)
+        if (s && s->Connected() && s->Engine() == TDbEngine::SQLite && s->InTransaction() && !work.Sessions.contains(s))
+            work.Sessions << s;
+    if (!work.Any())
+        return false;
+    const int answer = Application()->MessageBox(
+        QStringLiteral("Действие изменило данные, но не сохранило их. Пока изменения не сохранены, другие пользователи и "
+                       "программы не могут записывать в эту базу данных.\nСохранить изменения?\nДа - сохранить;\nНет - "
+                       "отменить изменения;"),
+        QStringLiteral("Внимание"), MB_ICONQUESTION | MB_YESNO);
+    if (answer == IDYES)
+        SaveUnsavedWork(work);
+    else
+        DropUnsavedWork(work);
+    return true;
 }
 
 bool SettleOpenTaskForms()

@@ -28,6 +28,14 @@ QList<TDbSession *> SessionsInTransaction(const QList<TDataSet *> &dataSets);
 // Asks what becomes of the work: Yes posts and commits, No cancels and rolls back, Cancel keeps it.
 // True when the caller may close; question is the prompt with those three answers.
 bool SettleUnsavedWork(const TUnsavedWork &work, const QString &question);
+// Yes and No of that question: the edited records posted and the sessions committed, or the records cancelled
+// and the sessions rolled back (their data sets then read again what the database holds).
+void SaveUnsavedWork(const TUnsavedWork &work);
+void DropUnsavedWork(const TUnsavedWork &work);
+// After a task's action has ended: on SQLite an open write transaction holds the whole file, so that no other
+// program writes until it ends. Left open by the action, it is asked about at once, one question for the
+// action: Yes commits, No rolls back. False when nothing was asked.
+bool SettleWritesAfterAction(const QList<TDbSession *> &sessions);
 // Before the program ends on its own: the question of every task form still open, the top one first, through the
 // form's own close check; false as soon as the user stays in one.
 bool SettleOpenTaskForms();

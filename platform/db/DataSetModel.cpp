@@ -1,6 +1,9 @@
 #include "platform/db/DataSetModel.h"
 
+#include "platform/core/ErrorLog.h"
+
 #include <QScopedValueRollback>
+#include <utility>
 
 namespace kv {
 
@@ -195,15 +198,24 @@ bool TDataSetTableModel::setData(const QModelIndex &index, const QVariant &value
             ds->SetRecNo(index.row() + 1);
         }
         const bool wasBrowsing = ds->State() == dsBrowse;
+        const bool post = (wasBrowsing || std::exchange(m_postOnWrite, false)) && !m_holdPosts;
+        // a value the record holds already is no edit
+        if (wasBrowsing && ds->Text(index.row(), f) == value.toString())
+            return true;
         // a record left in edit state repaints as its fields change
-        const QScopedValueRollback<bool> quiet(m_quiet, wasBrowsing);
+        const QScopedValueRollback<bool> quiet(m_quiet, post);
         ds->Edit();
         f->SetAsString(value.toString());
-        if (wasBrowsing)
+        if (post)
             ds->Post();
     } catch (const Exception &) {
-        if (ds->State() == dsEdit)
-            ds->Cancel();
+        // the record keeps what was typed (a refused post leaves it in edit state), and the next post tries again
+        if (ds->State() == dsEdit || ds->State() == dsInsert)
+            RowDataChanged(ds->CurrentRow());
+        if (OnWriteError)
+            OnWriteError(std::current_exception());
+        else
+            LogCurrentException("TDataSetTableModel: a value not written");
         return false;
     }
     return true;

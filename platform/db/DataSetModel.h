@@ -3,10 +3,12 @@
 // the view asks), one column per visible field in field order. Display texts are the fields'
 // display texts read by row, so painting never moves the data set's current or read record. A
 // post, insert, delete or cancel changes only the rows it touched (the view keeps its scroll
-// position and selection); edits put the data set into edit state on that record and post at once.
+// position and selection); edits put the data set into edit state on that record and post at once. A
+// refused post leaves the record in edit state with the value written: nothing typed is lost.
 #include "platform/db/DataSource.h"
 
 #include <QAbstractTableModel>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -29,6 +31,15 @@ public:
     std::function<void(bool active)> OnLinkActive;
     std::function<void()> OnFieldsChanged;
     std::function<QList<TField *>()> ColumnFields;
+    // A value the record did not take, or a post the database refused (the record stays in edit state with
+    // what was written): the view tells the user; unset, the error is only logged.
+    std::function<void(std::exception_ptr)> OnWriteError;
+    // While set, a written value is not posted: the data set's own post is asking its links for their values.
+    void SetHoldPosts(bool hold) { m_holdPosts = hold; }
+    // The record went into edit state as the user began typing into a cell: the cell's value, once written,
+    // is posted as a value written on a browsed record is.
+    void SetPostOnWrite(bool on) { m_postOnWrite = on; }
+    bool PostOnWrite() const { return m_postOnWrite; }
     // Takes the columns again (the view changed its column set).
     void ResetColumns() { Rebuild(); }
     // Rows the data set fetched meanwhile (moving, locating) become rows of the model now.
@@ -56,6 +67,8 @@ private:
     QList<TField *> m_columns;
     int m_rows = 0;
     bool m_quiet = false; // setData posts: the row repaints once, on the post
+    bool m_holdPosts = false;
+    bool m_postOnWrite = false;
 };
 
 } // namespace kv

@@ -1,6 +1,7 @@
 #include "platform/db/DbBackup.h"
 
 #include "platform/db/DbLogonTarget.h"
+#include "platform/db/DbSession.h"
 
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -51,7 +52,7 @@ bool BackupSqliteDatabase(const QString &source, const QString &target, const QS
         return false;
     };
     const int create = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    const bool ok = open(source, &src, SQLITE_OPEN_READWRITE) && sqlite3_busy_timeout(src, 10000) == SQLITE_OK &&
+    const bool ok = open(source, &src, SQLITE_OPEN_READWRITE) && sqlite3_busy_timeout(src, DbBusyWaitMs()) == SQLITE_OK &&
                     attachKv() && snapshot() && open(target, &dst, create) && open(kvTarget, &kvDst, create) &&
                     copy(dst, "main") && copy(kvDst, "kv");
     if (src)

@@ -1,5 +1,6 @@
 #include "platform/db/DbDataSet.h"
 
+#include "platform/core/ErrorLog.h"
 #include "platform/core/Variants.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/DbDriver.h"
@@ -8,6 +9,7 @@
 #include "platform/db/SqlTokens.h"
 
 #include <QRegularExpression>
+#include <exception>
 
 namespace kv {
 
@@ -677,6 +679,38 @@ void TDbDataSet::InternalEdit(int row)
     CheckRow(RowValues(row), m_lockingMode == lmLockImmediate);
 }
 
+namespace {
+
+// A write that commits on its own (CommitOnPost) leaves nothing behind when any of it fails, its commit
+// included (a deferred key, a trigger): the transaction it opened is rolled back, so that no half-done change
+// holds the database (on SQLite, the whole file) while the record waits in edit state for another try.
+class TOwnWrite {
+public:
+    TOwnWrite(TDbSession *session, bool commits)
+        : m_session(session), m_own(commits && !session->InTransaction()), m_exceptions(std::uncaught_exceptions())
+    {
+    }
+    ~TOwnWrite()
+    {
+        if (!m_own || std::uncaught_exceptions() <= m_exceptions || !m_session->InTransaction())
+            return;
+        try {
+            m_session->Rollback();
+        } catch (...) {
+            LogCurrentException("TDbDataSet: rollback of a refused write"); // the write's own error goes on
+        }
+    }
+    TOwnWrite(const TOwnWrite &) = delete;
+    TOwnWrite &operator=(const TOwnWrite &) = delete;
+
+private:
+    TDbSession *m_session;
+    bool m_own;
+    int m_exceptions;
+};
+
+} // namespace
+
 void TDbDataSet::AfterWrite()
 {
     if (m_commitOnPost)
@@ -688,6 +722,7 @@ void TDbDataSet::InternalPost(bool inserting, std::vector<QVariant> &values, con
     TDbSession *s = RequireSession();
     if (!CanModify())
         Error(QStringLiteral("Cannot modify a read-only dataset"));
+    const TOwnWrite own(s, m_commitOnPost);
     if (!inserting && m_lockingMode == lmLockDelayed)
         CheckRow(old, false);
     TDbQuery q(s);
@@ -757,6 +792,7 @@ void TDbDataSet::InternalDelete(const std::vector<QVariant> &values)
     TDbSession *s = RequireSession();
     if (!CanModify())
         Error(QStringLiteral("Cannot modify a read-only dataset"));
+    const TOwnWrite own(s, m_commitOnPost);
     TDbQuery q(s);
     const QString sql = QStringLiteral("delete from %1 where ").arg(Written().table.table) + IdentityCondition(q, values.data(), QString());
     q.SetSQL(sql);

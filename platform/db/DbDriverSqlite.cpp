@@ -1,5 +1,7 @@
 #include "platform/db/DbDriver.h"
+#include "platform/db/DbSession.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringEncoder>
@@ -137,6 +139,35 @@ int SqliteErrorCode(int rc, const QString &message)
         (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY))
         return 1;
     return rc;
+}
+
+// SQLite's busy handler, with its own steps of waiting, up to the program's one wait (DbBusyWaitMs).
+int WaitWhileBusy(void *, int count)
+{
+    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kSteps = int(sizeof kDelays / sizeof kDelays[0]);
+    int waited = 0;
+    for (int i = 0; i < std::min(count, kSteps); ++i)
+        waited += kDelays[i];
+    if (count > kSteps)
+        waited += (count - kSteps) * kDelays[kSteps - 1];
+    int delay = count < kSteps ? kDelays[count] : kDelays[kSteps - 1];
+    delay = std::min(delay, DbBusyWaitMs() - waited);
+    if (delay <= 0)
+        return 0;
+    sqlite3_sleep(delay);
+    return 1;
+}
+
+// SQLite calls its busy handler only while the connection reads nothing: a write begun while one of its reads
+// stands between rows (a grid read in blocks) is refused at once when another program holds the file. It is
+// waited for here, as the handler would wait: true when the caller may try again (nothing was written).
+bool WaitForOtherWriter(sqlite3 *db, int rc, const QDeadlineTimer &deadline)
+{
+    if ((rc & 0xff) != SQLITE_BUSY || sqlite3_extended_errcode(db) == SQLITE_BUSY_SNAPSHOT || deadline.hasExpired())
+        return false;
+    sqlite3_sleep(int(std::min<qint64>(20, std::max<qint64>(1, deadline.remainingTime()))));
+    return true;
 }
 
 int DeclaredType(const char *decl)
@@ -379,6 +410,7 @@ public:
         CheckLive();
         Step();
     }
+
     bool IsNull(int c) const override
     {
         if (m_eof || c < 0 || c >= m_columns)
@@ -548,11 +580,14 @@ private:
 
     void Step()
     {
+        const QDeadlineTimer deadline(DbBusyWaitMs());
         int rc = sqlite3_step(m_stmt);
-        // a write outside a transaction refused because another cursor's read holds an old state of the file:
-        // that read goes into memory and the write runs once more (it changed nothing yet)
-        if ((rc & 0xff) == SQLITE_BUSY && sqlite3_extended_errcode(m_db) == SQLITE_BUSY_SNAPSHOT && !sqlite3_stmt_readonly(m_stmt) &&
-            sqlite3_get_autocommit(m_db) && m_connection && m_connection->FinishReads(this)) {
+        // a write outside a transaction (it changed nothing yet) runs once more when another cursor's read
+        // holds an old state of the file (that read goes into memory first), and while another program holds the file
+        while ((rc & 0xff) == SQLITE_BUSY && !sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db)) {
+            const bool stale = sqlite3_extended_errcode(m_db) == SQLITE_BUSY_SNAPSHOT;
+            if (stale ? !(m_connection && m_connection->FinishReads(this)) : !WaitForOtherWriter(m_db, rc, deadline))
+                break;
             sqlite3_reset(m_stmt);
             rc = sqlite3_step(m_stmt);
         }
@@ -612,7 +647,7 @@ private:
 
 class SqliteConnection final : public TDbConnection {
 public:
-    explicit SqliteConnection(sqlite3 *db) : m_db(db) {}
+    explicit SqliteConnection(sqlite3 *db) : m_db(db) { sqlite3_busy_handler(m_db, WaitWhileBusy, nullptr); }
     ~SqliteConnection() override
     {
         ReleaseCursors();
@@ -628,13 +663,20 @@ public:
     {
         const QByteArray text = sql.toUtf8();
         char *err = nullptr;
+        const QDeadlineTimer deadline(DbBusyWaitMs());
+        const int autocommit = sqlite3_get_autocommit(m_db);
+        const sqlite3_int64 changes = sqlite3_total_changes64(m_db);
         int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err);
         // In WAL mode a read left between rows (a grid not fetched to its end) keeps this connection on the
         // file as it was when the read began; once another program has committed, a write cannot begin on
         // that state and no wait helps (SQLITE_BUSY_SNAPSHOT). The reads go into memory, which ends them,
-        // and the statement runs once more, now waiting for the file as usual when someone else writes.
-        if ((rc & 0xff) == SQLITE_BUSY && sqlite3_extended_errcode(m_db) == SQLITE_BUSY_SNAPSHOT && sqlite3_get_autocommit(m_db) &&
-            FinishReads(nullptr)) {
+        // and the statement runs once more. While another program holds the file, it is waited for
+        // (WaitForOtherWriter).
+        while ((rc & 0xff) == SQLITE_BUSY && sqlite3_get_autocommit(m_db) == autocommit &&
+               sqlite3_total_changes64(m_db) == changes) {
+            const bool stale = sqlite3_extended_errcode(m_db) == SQLITE_BUSY_SNAPSHOT;
+            if (stale ? !(sqlite3_get_autocommit(m_db) && FinishReads(nullptr)) : !WaitForOtherWriter(m_db, rc, deadline))
+                break;
             sqlite3_free(err);
             err = nullptr;
             rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err);

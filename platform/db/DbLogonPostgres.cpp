@@ -61,6 +61,8 @@ void LogOnPostgres(TDbSession &session, std::unique_ptr<TDbConnection> &connecti
     // so tasks name them without the schema. pg_catalog, not named, is searched before all of them;
     // a missing schema is skipped (a database without kv creates new objects in public)
     connection->Exec(QStringLiteral("set search_path = kv, app, public"));
+    // a row another user holds is waited for as long as SQLite waits for its file, never without end
+    connection->Exec(QStringLiteral("set lock_timeout = %1").arg(DbBusyWaitMs()));
 }
 
 void SetPostgresPassword(TDbSession &session, const QString &newPassword)

@@ -386,8 +386,7 @@ void LogOnSqlite(TDbSession &session, std::unique_ptr<TDbConnection> &connection
         throw EDbError(12154, text + QStringLiteral(" Error opening database"), QString());
     }
     sqlite3_extended_result_codes(h, 1);
-    connection = TDbConnection::CreateSqlite(h);
-    sqlite3_busy_timeout(h, 10000);
+    connection = TDbConnection::CreateSqlite(h); // waits DbBusyWaitMs for a file another program writes
     connection->Exec(QStringLiteral("pragma foreign_keys = on"));
     {
         // a file of someone else's without a kv file gets none: an empty schema in memory stands in

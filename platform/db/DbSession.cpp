@@ -6,12 +6,21 @@
 #include "platform/db/KvSchema.h"
 
 #include <QFileInfo>
+#include <atomic>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
 namespace kv {
 
 Q_LOGGING_CATEGORY(lcSql, "kv.sql", QtWarningMsg)
+
+namespace {
+std::atomic<int> g_busyWaitMs{kDbBusyWaitMs};
+} // namespace
+
+int DbBusyWaitMs() { return g_busyWaitMs.load(std::memory_order_relaxed); }
+
+void SetDbBusyWaitMs(int milliseconds) { g_busyWaitMs = milliseconds > 0 ? milliseconds : kDbBusyWaitMs; }
 
 // ---- session ----------------------------------------------------------------------------------
 

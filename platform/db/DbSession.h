@@ -131,6 +131,14 @@ private:
     quint64 m_generation = 0; // of the session's log-on the limit was set on
 };
 
+// How long a statement waits for a database that another program is writing (SQLite: the file's one write
+// lock; PostgreSQL: a row lock) before it gives up with "База данных занята" or "Данные заняты": one wait for
+// every write of the program, the task designer's save and a grid's post alike.
+constexpr int kDbBusyWaitMs = 10000;
+int DbBusyWaitMs();
+// Tests that wait on a lock set a shorter wait where they wait; 0 or less puts the usual one back.
+void SetDbBusyWaitMs(int milliseconds);
+
 // The engine whose rules read a text meant for the session (None without one: the rules both share).
 TDbEngine SqlEngineOf(const TDbSession *session);
 

@@ -12,12 +12,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
 #include <QToolButton>
 #include <cmath>
+#include <utility>
 
 namespace kv {
 
@@ -105,6 +107,8 @@ public:
     void RowsChanged(const TRowsChange &) override { m_grid->SyncCurrent(); }
     void RecordChanged(TField *) override { m_grid->m_footer->update(); }
     void EditingChanged() override { m_grid->m_indicator->viewport()->update(); }
+    // the data set posts or asks its controls for their values: the cell being typed into gives its text first
+    void UpdateData() override { m_grid->CommitOpenEditor(); }
 
 private:
     TDBGridEh *m_grid;
@@ -153,6 +157,11 @@ TDBGridEh::TDBGridEh(TComponent *owner)
     m_footerFont->OnChange = [this](TFont *) { UpdateViewport(); };
 
     m_model->OnLinkActive = [this](bool active) { LinkActive(active); };
+    // said once the editor has closed: a message shown while it commits would take its focus mid-way
+    m_model->OnWriteError = [this](std::exception_ptr e) {
+        m_writeRefused = true;
+        QMetaObject::invokeMethod(this, [e] { HandleException(e); }, Qt::QueuedConnection);
+    };
     m_model->OnFieldsChanged = [this] {
         // columns live one open long: made again only when their fields went or others came
         TDataSet *ds = DataSet();
@@ -234,6 +243,7 @@ TDBGridEh::~TDBGridEh()
     m_link->SetDataSource(nullptr);
     m_model->OnLinkActive = nullptr;
     m_model->OnFieldsChanged = nullptr;
+    m_model->OnWriteError = nullptr;
     m_model->SetDataSource(nullptr);
     setModel(nullptr);
     qDeleteAll(m_columns);
@@ -373,6 +383,15 @@ void TDBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &pr
         return;
     }
     const QScopedValueRollback<bool> guard(m_syncing, true);
+    // the cell's value was just refused as the editor closed (said already): the view stays on its record,
+    // which is not posted a second time
+    if (std::exchange(m_writeRefused, false) && (ds->State() == dsEdit || ds->State() == dsInsert)) {
+        const QModelIndex back = m_model->index(ds->CurrentRow(), current.column());
+        QMetaObject::invokeMethod(this, [this, back] { selectionModel()->setCurrentIndex(back, QItemSelectionModel::ClearAndSelect); },
+                                  Qt::QueuedConnection);
+        m_indicator->viewport()->update();
+        return;
+    }
     try {
         ds->SetRecNo(current.row() + 1);
     } catch (...) {
@@ -668,6 +687,52 @@ bool TDBGridEh::CanEditCell(const QModelIndex &view) const
                      : bool(m_allowedOperations & TInspectorEnumsEh::alopUpdateEh);
 }
 
+void TDBGridEh::CommitOpenEditor()
+{
+    TDataSet *ds = DataSet();
+    if (m_committing || state() != EditingState || !m_openEditor || !ds || currentIndex().row() != ds->CurrentRow())
+        return;
+    const QScopedValueRollback<bool> guard(m_committing, true);
+    // a record in edit state takes the text without posting: whoever asked posts it
+    m_model->SetHoldPosts(ds->State() == dsEdit || ds->State() == dsInsert);
+    try {
+        commitData(m_openEditor);
+    } catch (...) {
+        m_model->SetHoldPosts(false);
+        throw;
+    }
+    m_model->SetHoldPosts(false);
+}
+
+void TDBGridEh::BeginTypedEdit()
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || ds->State() != dsBrowse || !CanEditCell(currentIndex()) ||
+        currentIndex().row() != ds->CurrentRow())
+        return;
+    // the record's change repaints the row, and may load the editor again from the field: what is typed stays
+    auto *line = qobject_cast<QLineEdit *>(m_openEditor.data());
+    const QString typed = line ? line->text() : QString();
+    const int at = line ? line->cursorPosition() : 0;
+    ds->Edit();
+    m_model->SetPostOnWrite(true);
+    if (line && line->text() != typed) {
+        line->setText(typed);
+        line->setCursorPosition(at);
+    }
+}
+
+void TDBGridEh::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Esc on a cell whose typing alone put the record into edit state leaves the record as it was
+    TDataSet *ds = DataSet();
+    if (hint == QAbstractItemDelegate::RevertModelCache && m_model->PostOnWrite() && ds && ds->State() == dsEdit) {
+        m_model->SetPostOnWrite(false);
+        SafeCall([ds] { ds->Cancel(); });
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
 bool TDBGridEh::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     if (trigger != NoEditTriggers && trigger != CurrentChanged && !CanEditCell(index))
@@ -707,6 +772,7 @@ bool TDBGridEh::WidgetKey(QKeyEvent *e, bool press)
 {
     if (!press)
         return false;
+    m_writeRefused = false;
     TDataSet *ds = DataSet();
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     if (e->matches(QKeySequence::Copy)) {
@@ -741,6 +807,8 @@ bool TDBGridEh::WidgetKey(QKeyEvent *e, bool press)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // the text of the cell still being typed into goes into its field before the record is posted
+        CommitOpenEditor();
         if (ds->State() == dsEdit || ds->State() == dsInsert) {
             ds->Post();
             SyncCurrent();
@@ -1206,6 +1274,7 @@ void TDBGridEh::StepRowPanelColumn(int step)
 
 void TDBGridEh::mousePressEvent(QMouseEvent *e)
 {
+    m_writeRefused = false; // a refusal is followed only by the move that went with it
     if (InRowPanel()) {
         const QModelIndex i = indexAt(e->position().toPoint());
         if (i.isValid())

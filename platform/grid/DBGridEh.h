@@ -219,6 +219,7 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void resizeEvent(QResizeEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
 
@@ -249,6 +250,11 @@ private:
     void UpdateFrozen();
     void UpdateViewport();
     bool CanEditCell(const QModelIndex &index) const;
+    // The text of the cell's open editor into its field (a record being edited is not posted by it).
+    void CommitOpenEditor();
+    // The user began typing into a cell: the record goes into edit state then, as it does in the card, so that
+    // what is typed counts as a change everywhere (the task's save, the close's question) before it is written.
+    void BeginTypedEdit();
     bool Confirm(const QString &text);
     void InsertRecord();
     void DeleteRecord();
@@ -256,6 +262,9 @@ private:
 
     std::unique_ptr<TDataSetTableModel> m_model;
     std::unique_ptr<TGridLink> m_link;
+    QPointer<QWidget> m_openEditor; // the last editor the delegate made
+    bool m_committing = false;
+    bool m_writeRefused = false; // a cell's value refused as its editor closed, not yet followed by a move
     QList<TColumnEh *> m_columns;
     QList<TColumnEh *> m_sortMarked;
     TGridHeader *m_header = nullptr;

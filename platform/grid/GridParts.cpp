@@ -519,10 +519,13 @@ QWidget *TGridCellDelegate::createEditor(QWidget *parent, const QStyleOptionView
             if (column && grid->OnDropUpList)
                 SafeCall([&] { grid->OnDropUpList(column); });
         });
+        m_grid->m_openEditor = box;
         return box;
     }
     QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+    m_grid->m_openEditor = w;
     if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        QObject::connect(edit, &QLineEdit::textEdited, m_grid, [grid = m_grid] { SafeCall([grid] { grid->BeginTypedEdit(); }); });
         if (c && (c->CharCase != ccNormalEh || c->UpperFirst))
             QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, c = QPointer<TColumnEh>(c)] {
                 if (!c)

@@ -7,6 +7,7 @@
 #include "app/Batch.h"
 #include "app/MainForm.h"
 #include "app/SessionTabs.h"
+#include "app/Startup.h"
 #include "app/TaskPage.h"
 #include "app/Workspace.h"
 #include "app/WorkspaceHost.h"
@@ -15,6 +16,8 @@
 #include "components/TreeViews.h"
 #include "controls/MessageDialog.h"
 #include "controls/TaskForms.h"
+#include "platform/db/DataSet.h"
+#include "platform/core/Notifier.h"
 #include "platform/ui/Controls.h"
 #include "tests/common/ModalAnswers.h"
 #include "tests/common/Screenshots.h"
@@ -23,6 +26,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QThread>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 
@@ -189,3 +196,37 @@ protected:
 private:
     QTimer m_dialogs;
 };
+
+// The demo as the program shows errors: database errors by their Russian sentences, messages in message boxes.
+class DemoProgramMessagesTest : public DemoFeaturesTest {
+protected:
+    void SetUp() override
+    {
+        DemoFeaturesTest::SetUp();
+        kv::InstallErrorPresenter(); // as the program does at its start
+        kv::InstallMessageBoxNotifier();
+    }
+    void TearDown() override
+    {
+        kv::SetNotifier({});
+        DemoFeaturesTest::TearDown();
+    }
+};
+
+// A phone typed into the card page of "Действия и редакторы" as a user types it: the page's tab clicked, the
+// phone's editor clicked, its text replaced by keys. The customer's ID; -1 when the page has no such card.
+inline int TypePhoneIntoActionsCard(kv::TTaskPage *page, const QString &phone)
+{
+    auto *ds = qobject_cast<kv::TDataSet *>(page->LiveObject(3));
+    auto *pages = dynamic_cast<QTabWidget *>(page->LiveObject(10));
+    auto *edit = qobject_cast<QLineEdit *>(page->LiveObject(16));
+    QTabBar *tabs = pages ? pages->tabBar() : nullptr;
+    if (!ds || !tabs || !edit || !ds->FindField(QStringLiteral("ID")))
+        return -1;
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+    QTest::qWait(30);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClicks(edit, phone);
+    return ds->FieldByName(QStringLiteral("ID"))->AsInteger();
+}

@@ -155,6 +155,50 @@ TEST_P(DemoOrders, EachFilterReopensTheOrders)
 // The filters' widths on the tool bar become the task's defaults through the page menu's "Сохранить настройки":
 // each filter reports to the frame, which writes its row into the stored task text; "Восстановить настройки"
 // gives them back.
+// A day typed into the date filter and not yet left ("2" over the day of 10.03.2025: the edit shows "2.03.2025"
+// while its value is still the 10th) is the date the orders are read again with when another filter changes, the
+// same as that day chosen in the calendar; the edit then shows the day whole.
+TEST_P(DemoOrders, ATypedDateIsTheDateTheOrdersAreReadWith)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOrders());
+    ASSERT_TRUE(data->Active()) << Shown().toStdString();
+    auto rows = [&] {
+        data->Last(); // the rows are read in blocks
+        return data->RecordCount();
+    };
+    auto pickPayment = [&](const QString &name) {
+        const int index = payment->findText(name);
+        ASSERT_GE(index, 0);
+        payment->setCurrentIndex(index);
+        emit payment->activated(index);
+        Settle();
+    };
+    QTest::mouseClick(from->OnOffBox(), Qt::LeftButton); // from 10.03.2025, its start value
+    Settle();
+    ASSERT_EQ(from->date(), QDate(2025, 3, 10));
+    const int fromTenth = rows();
+    // the day typed over, the edit left as it is; the payment changed
+    QApplication::setActiveWindow(from->window());
+    from->setFocus();
+    from->setCurrentSection(QDateTimeEdit::DaySection);
+    from->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(from, Qt::Key_2);
+    ASSERT_EQ(from->date(), QDate(2025, 3, 10)) << "not yet taken: the edit shows " << from->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(pickPayment(QStringLiteral("Карта")));
+    const int typed = rows();
+    EXPECT_EQ(from->date(), QDate(2025, 3, 2)) << "the edit shows the day it was read with";
+    // the same day chosen in the calendar
+    ASSERT_NO_FATAL_FAILURE(pickPayment(QStringLiteral("Все")));
+    from->calendarWidget()->setSelectedDate(QDate(2025, 3, 2));
+    emit from->calendarWidget()->clicked(QDate(2025, 3, 2));
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(pickPayment(QStringLiteral("Карта")));
+    EXPECT_EQ(typed, rows());
+    // and it is another day's orders than the 10th's
+    ASSERT_NO_FATAL_FAILURE(pickPayment(QStringLiteral("Все")));
+    EXPECT_GT(rows(), fromTenth);
+}
+
 TEST_P(DemoOrders, SavedDefaultsKeepTheFilterWidths)
 {
     ASSERT_NO_FATAL_FAILURE(OpenOrders());

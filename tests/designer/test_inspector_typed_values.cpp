@@ -71,6 +71,13 @@ const QList<TTypedRow> &TypedRows()
          QStringLiteral("<Color>%1</Color>").arg(int(clYellow)), 30, 3, 30, "Top", "ReadOnly"},
         {"a text row of a data set", 3, "UpdatingTable", QStringLiteral("demo_order_lines"),
          QStringLiteral("<UpdatingTable>demo_order_lines</UpdatingTable>"), 7, 4, 0, "LockingMode", nullptr},
+        // the main form fills the surface: its own size is what its rows show and its text keeps
+        {"the main form's width", 1, "Width", QStringLiteral("700"), QStringLiteral("<Width>700</Width>"), 4, 3, 30,
+         "Height", nullptr},
+        {"the main form's height", 1, "Height", QStringLiteral("480"), QStringLiteral("<Height>480</Height>"), 4, 3, 30,
+         "Width", nullptr},
+        {"the main form's colour", 1, "Color", QStringLiteral("clYellow"),
+         QStringLiteral("<Color>%1</Color>").arg(int(clYellow)), 4, 3, 30, "Width", nullptr},
     };
     return rows;
 }
@@ -273,6 +280,40 @@ TEST_P(InspectorTypedValues, ARefusedNumberIsToldAndTheOldValueStays)
         EXPECT_EQ(shown, QStringLiteral("0"));
         EXPECT_EQ(LeftOpen, 1) << "nothing changed: the user closes it himself";
         EXPECT_EQ(StoredXML(id, row.object), before);
+    }
+}
+
+// The main form's size typed with Enter, in a window smaller than that size and in a larger one: the row keeps
+// the value (the form fills the surface whatever its own size), the window counts the change, and the saved text
+// carries it.
+TEST_P(InspectorTypedValues, TheMainFormsSizeTypedWithEnterStaysAndIsSaved)
+{
+    for (const char *path : {"Width", "Height"}) {
+        SCOPED_TRACE(path);
+        const QString id = NewTask(QStringLiteral("Заказы %1").arg(QString::fromLatin1(path)));
+        const QString typed = QStringLiteral("612");
+        const QString written = QStringLiteral("<%1>612</%1>").arg(QString::fromLatin1(path));
+        ASSERT_FALSE(StoredXML(id, 1).contains(written));
+        const int result = Open(id, [&](TTaskDesignerDialog *d) {
+            ClickNode(d->TreeView(), NodeOf(d, 1));
+            ASSERT_TRUE(Selected(d, 1));
+            ASSERT_TRUE(TypeInspectorValue(d->ClassInspector(), QString::fromLatin1(path), typed, true));
+            const int at = d->ClassInspector()->IndexOfPath(QString::fromLatin1(path));
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(d->ClassInspector()->GetValue(at), typed) << "the row keeps the value";
+            EXPECT_TRUE(d->Modified);
+            EXPECT_TRUE(RowOf(d, 1)->XML().contains(written)) << RowOf(d, 1)->XML().toStdString();
+            // the window made larger and smaller: the form's own size is no window's
+            d->SetBounds(10, 10, 1500, 950);
+            QApplication::processEvents();
+            d->SetBounds(20, 20, 1400, 900);
+            QApplication::processEvents();
+            EXPECT_EQ(d->ClassInspector()->GetValue(d->ClassInspector()->IndexOfPath(QString::fromLatin1(path))), typed);
+            ClickButton(d->OKButton->Widget());
+        });
+        EXPECT_EQ(result, mrOk);
+        EXPECT_EQ(LeftOpen, 0);
+        EXPECT_TRUE(StoredXML(id, 1).contains(written)) << StoredXML(id, 1).toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/db/DbErrors.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
 
 #include <optional>
 
@@ -84,14 +85,38 @@ TEST_P(DbErrorsTest, DataHeldByAnotherSessionIsSaidSo)
     const QString sql = IsPg() ? QStringLiteral("select id from err_parent where id = 1 for update nowait")
                                : QStringLiteral("update err_parent set name = 'c' where id = 1");
     if (!IsPg())
-        Exec(QStringLiteral("pragma busy_timeout = 50"));
+        SetDbBusyWaitMs(50); // the program's one wait for the file, short here
     const auto e = Failing(session.get(), sql);
+    SetDbBusyWaitMs(0);
     other->Rollback();
     ASSERT_TRUE(e.has_value());
     const QString sentence = DbErrorSentence(*e);
     EXPECT_TRUE(sentence.startsWith(IsPg() ? QStringLiteral("Данные заняты") : QStringLiteral("База данных занята")))
         << sentence.toStdString() << " / " << e->Message().toStdString();
     session->Rollback();
+}
+
+// A commit the database refuses (a key checked at the commit) reads as a Russian sentence too, and the session's
+// work is still there to be put right or rolled back.
+TEST_P(DbErrorsTest, ARefusedCommitIsSaidInRussian)
+{
+    Exec(QStringLiteral("drop table if exists err_late"));
+    Exec(QStringLiteral("create table err_late (id integer primary key, parent_id integer references err_parent (id) "
+                        "deferrable initially deferred)"));
+    session->Commit();
+    Exec(QStringLiteral("insert into err_late (id, parent_id) values (1, 99)"));
+    try {
+        session->Commit();
+        ADD_FAILURE() << "the commit went through";
+    } catch (const EDbError &e) {
+        EXPECT_TRUE(DbErrorSentence(e).startsWith(QStringLiteral("Изменение не сохранено: запись связана")))
+            << DbErrorSentence(e).toStdString() << " / " << e.Message().toStdString();
+        QString details;
+        EXPECT_EQ(ErrorText(e, details), DbErrorSentence(e));
+        EXPECT_TRUE(details.contains(e.Message()));
+    }
+    session->Rollback();
+    EXPECT_FALSE(session->InTransaction());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbErrorsTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);

@@ -5,6 +5,11 @@
 #include "platform/db/DbScript.h"
 #include "platform/db/TOCommit.h"
 
+#include "platform/db/DbErrors.h"
+
+#include "tests/common/SqliteShell.h"
+
+#include <QElapsedTimer>
 #include <functional>
 
 using namespace kv;
@@ -207,6 +212,55 @@ TEST_P(TxTest, AReadLeftBetweenRowsNeverStopsTheSessionsOwnWrites)
             ++read;
         EXPECT_EQ(read, 200);
         EXPECT_EQ(Count(other.get()), before + 5) << "both sessions' rows are there";
+    }
+}
+
+// SQLite calls no busy handler for a write begun while a read of the connection stands between rows (a grid read
+// in blocks): the program waits itself, as long as every write waits. The file held a moment by another program
+// (the sqlite3 shell): the write goes through once it lets go; held longer than the wait: refused, "База данных
+// занята", after the wait and not before.
+TEST_P(TxTest, AWriteWaitsForAFileAnotherProgramHoldsWhileAReadStandsBetweenRows)
+{
+    if (IsPg())
+        GTEST_SKIP() << "the file's one write lock is SQLite's";
+    const QString db = TDbSession::SqliteFilePath(session->LogonDatabase());
+    Exec(QStringLiteral("insert into t (id, name) select id, 'r' from (with recursive s(id) as (select 100 union all "
+                        "select id + 1 from s where id < 400) select id from s) n"));
+    session->Commit();
+    struct Restore {
+        ~Restore() { SetDbBusyWaitMs(0); }
+    } restore;
+    {
+        TDbQuery grid(session.get(), QStringLiteral("select id from t order by id"));
+        grid.Execute();
+        grid.Next();
+        TShellHoldingTheFile other(db, 0.8);
+        ASSERT_TRUE(other.Held());
+        SetDbBusyWaitMs(8000); // the wait, where it happens
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_NO_THROW(Insert(1)) << "waited for the other program";
+        EXPECT_GE(clock.elapsed(), 200) << "it did wait";
+        session->Commit();
+    }
+    {
+        TDbQuery grid(session.get(), QStringLiteral("select id from t order by id"));
+        grid.Execute();
+        grid.Next();
+        TShellHoldingTheFile other(db, 4);
+        ASSERT_TRUE(other.Held());
+        SetDbBusyWaitMs(500);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            Insert(2);
+            ADD_FAILURE() << "not refused";
+        } catch (const EDbError &e) {
+            EXPECT_TRUE(DbErrorSentence(e).startsWith(QStringLiteral("База данных занята"))) << e.Message().toStdString();
+        }
+        EXPECT_GE(clock.elapsed(), 450) << "refused after the wait";
+        EXPECT_LT(clock.elapsed(), 3500) << "and not later than it";
+        session->Rollback();
     }
 }
 
