@@ -101,9 +101,9 @@ void TTaskDesignerFrame::Build()
     const int column = TreeFrame->LeftToolBar ? TreeFrame->LeftToolBar->Width() : 0;
     const int edges = TreePanel->SizeBarWidth() + 6;
     TreePanel->Constraints()->SetMinWidth(column + edges + 3 * 20 + 24 + fm.horizontalAdvance(QStringLiteral("Заказы клиента")));
-    // and at first, before the user sized it, as wide as its names (with their IDs when those are shown) at their
-    // levels, opened or not, up to half the window
-    if (TTreeView *tree = TreeFrame->TreeView; tree && !TreePanel->SizeRemembered()) {
+    // and at first as wide as its names (with their IDs when those are shown) at their levels, opened or not,
+    // up to half the window
+    if (TTreeView *tree = TreeFrame->TreeView) {
         const int wanted = column + edges + TreeNamesWidth(tree);
         if (wanted > TreePanel->Width())
             TreePanel->SetWidth(std::min(wanted, std::max(Width(), 600) / 2));

@@ -11,6 +11,9 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
+#include <QFontMetrics>
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -70,14 +73,15 @@ void TStatusBarButtonDialog::BuildControls(TTask *task)
     ToolBar->SetHeight(28);
     ToolBar->SetCaption(QString());
     Label = SetupControl(new TLabel(this), QStringLiteral("Label"), ToolBar, alNone);
-    Label->SetBounds(5, 6, 50, Label->Height());
     Label->SetCaption(QStringLiteral("Данные: "));
+    // as wide as its text in the dialog's font
+    Label->SetBounds(5, 6, QFontMetrics(Label->Widget()->font()).horizontalAdvance(Label->Caption()) + 4, Label->Height());
     Label->SetAlignment(taCenter);
     Label->SetLayout(tlCenter);
     ListDataSet = SetupControl(new TObjectComboBox(this), QStringLiteral("ListDataSet"), ToolBar, alNone);
-    ListDataSet->SetLeft(55);
     ListDataSet->SetTop(3);
-    ListDataSet->SetWidth(Width() - ListDataSet->Left() - 20);
+    ToolBar->OnResize = [this](QObject *) { PlaceDataBox(); };
+    PlaceDataBox();
     ListDataSet->Items()->AddObject(QStringLiteral("(None)"), nullptr);
     TTaskCollectionObjects *objects = task->Objects();
     int dataSets = 0;
@@ -103,8 +107,16 @@ void TStatusBarButtonDialog::BuildControls(TTask *task)
 void TStatusBarButtonDialog::Resizing(TWindowState state)
 {
     TMDialog::Resizing(state);
-    if (ListDataSet)
-        ListDataSet->SetWidth(Width() - ListDataSet->Left() - 20);
+    PlaceDataBox();
+}
+
+void TStatusBarButtonDialog::PlaceDataBox()
+{
+    if (!ListDataSet || !Label || !ToolBar)
+        return;
+    // the top bar stands left of the buttons' column: the box ends inside it, not under the column
+    ListDataSet->SetLeft(Label->Left() + Label->Width() + 2);
+    ListDataSet->SetWidth(std::max(40, ToolBar->ClientWidth() - ListDataSet->Left() - 5));
 }
 
 TTreeNode *TStatusBarButtonDialog::AddItem(TTreeNode *parent, const QString &function, const QString &hint,

@@ -59,6 +59,8 @@ public:
 
 private:
     void BuildControls(TTask *task);
+    // The box of data sets from the label's end to the bar's, beside the column of buttons.
+    void PlaceDataBox();
     // The data set chosen in the box, 0 for "(None)".
     int ChosenDataSet() const;
 };

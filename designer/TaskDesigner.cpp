@@ -65,6 +65,10 @@ void RunDesignerStatement(TDbSession *session, const QString &sql)
 // Whether the designer shows and writes objects of the type: the centre's owner says.
 bool IsDesignedType(int type) { return TDesignerCentre::IsDesignedType(type); }
 
+// The least the window is opened at, on any screen: the centre's editors (a data set's fields beside their inspector,
+// a script's binds) stand whole beside the tree.
+const QSize kLeastSize(1000, 700);
+
 } // namespace
 
 TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
@@ -77,7 +81,7 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
     // the size a window opened for the first time takes: most of a large screen, so that the centre's editors
     // (a data set's fields beside their inspector, a script's binds) stand whole beside the tree; later its
     // remembered placement
-    QSize opening(1000, 700);
+    QSize opening = kLeastSize;
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         opening = opening.expandedTo(screen->availableGeometry().size() * 85 / 100);
     SetClientWidth(opening.width());
@@ -185,6 +189,15 @@ void TTaskDesignerDialog::WithoutTreeEvents(const std::function<void()> &fn)
     fn();
 }
 
+void TTaskDesignerDialog::Load()
+{
+    TDesignerDialog::Load();
+    if (ClientWidth() < kLeastSize.width())
+        SetClientWidth(kLeastSize.width());
+    if (ClientHeight() < kLeastSize.height())
+        SetClientHeight(kLeastSize.height());
+}
+
 QString TTaskDesignerDialog::SettingsKey() const { return GetSaveKey(const_cast<TTaskDesignerDialog *>(this)); }
 
 // ---- opening ---------------------------------------------------------------------------------------
@@ -263,7 +276,7 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
     const int names = *known;
     const int wanted =
         std::max(TreeNamesWidth(m_treeView), m_classInspector->WidthForNames(names)) + m_treePanel->SizeBarWidth() + 6;
-    if (wanted > m_treePanel->Width() && !m_treePanel->SizeRemembered())
+    if (wanted > m_treePanel->Width())
         m_treePanel->SetWidth(std::min(wanted, TreePaneWidest(Width())));
     int selected = 0;
     if (SaveKind() != stNone) {

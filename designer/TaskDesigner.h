@@ -67,6 +67,8 @@ public:
 
     void Resizing(TWindowState state) override;
     bool CloseQuery() override;
+    // The remembered placement, never below the least size the editors need, whatever the screen.
+    void Load() override;
 
     // ---- the object tree and the centre ----
     void FillTree() override;

@@ -303,7 +303,12 @@ void PlaceInFreeSpot(TControl *control, const TWinControl *holder)
     // a step down and right past each control whose corner stands there
     for (int guard = 0; guard < 100 && taken.contains(at); ++guard)
         at += QPoint(16, 16);
-    control->SetBounds(at.x(), at.y(), control->Width(), control->Height());
+    // a class that gives its controls no size of their own (a record's card, an edit's width) gets one to be seen
+    // by, within the free room: of no height or width it would stand there unseen
+    constexpr int kSeenWidth = 185, kSeenHeight = 120;
+    const int width = control->Width() > 0 ? control->Width() : std::max(std::min(kSeenWidth, free.width()), 16);
+    const int height = control->Height() > 0 ? control->Height() : std::max(std::min(kSeenHeight, free.height()), 16);
+    control->SetBounds(at.x(), at.y(), width, height);
 }
 
 } // namespace

@@ -56,8 +56,9 @@ void TClassInspector::DrawOneLine(QPainter &p, int i, bool selected)
         p.setPen(Qt::blue);
         p.drawLine(s - 1, top, s - 1, top + h - 1);
     }
-    // the grip of a row that holds several lines; a one-line row is sized by the same drag without it
-    if ((a & eaResizableRow) && h > m_defaultRowHeight) {
+    // the grip of a row that holds several lines; a one-line row is sized by the same drag without it, one made tall
+    // only by its wrapped name too
+    if ((a & eaResizableRow) && MeasureRowHeight(i) > m_defaultRowHeight) {
         p.setPen(Qt::blue);
         p.drawLine(s / 2 - s / 4, top + h - 1, s / 2 + s / 4, top + h - 1);
     }

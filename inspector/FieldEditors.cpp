@@ -27,11 +27,26 @@
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskObjects.h"
 
+#include <QPointer>
+
 namespace kv {
 
 namespace {
 
 void Warn(const QString &text) { Notify(NotifyKind::Information, text, QStringLiteral("ВНИМАНИЕ!")); }
+
+// Each field-name row of an inspected object asks the data set's fields as it is drawn: a data set without them is
+// told once for the object, not once for every such row.
+bool FirstTellingOf(QObject *inspected, int dataSetId)
+{
+    static QList<std::pair<QPointer<QObject>, int>> told;
+    told.removeIf([](const auto &t) { return t.first.isNull(); });
+    for (const auto &t : told)
+        if (t.first == inspected && t.second == dataSetId)
+            return false;
+    told.append({QPointer<QObject>(inspected), dataSetId});
+    return true;
+}
 
 // The data set row of an ID in the task (null when there is none or it is no data set).
 TTaskCollectionObject *DataSetRow(const TTask *task, int id)
@@ -404,7 +419,7 @@ void TSetFieldNameProperty::AddFields(int dataSetId, bool reportEmpty,
     if (!ds)
         return;
     TTaskFields *fields = ds->BaseFields();
-    if (fields->Count() == 0 && reportEmpty)
+    if (fields->Count() == 0 && reportEmpty && FirstTellingOf(GetInstance(), dataSetId))
         Warn(QStringLiteral("У подключенного датасета отсутствует список полей"));
     for (int i = 0; i < fields->Count(); ++i) {
         const TTaskField *field = fields->GetItem(i);

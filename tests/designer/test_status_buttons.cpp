@@ -3,6 +3,7 @@
 #include "designer/StatusButtonsDialog.h"
 
 #include "../common/ModalAnswers.h"
+#include "components/ToolBar.h"
 #include "components/TreeViews.h"
 #include "controls/TaskActions.h"
 #include "foundation/Serializer.h"
@@ -10,6 +11,8 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -255,4 +258,31 @@ TEST(StatusButtons, CancelAddsNothingAndResetsThePalette)
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(task.Objects()->Count(), 1);
     EXPECT_EQ(task.Objects()->GetChangeCount(), 0);
+}
+
+// The data sets' box stands whole in the top bar, after its label's whole text and short of the buttons' column at
+// the right, at the size the dialog opens and made wider or narrower.
+TEST(StatusButtons, TheDataBoxStandsWholeBesideItsLabelAndTheButtons)
+{
+    TTask task;
+    addTaskRow(&task, 1, 0, obtRoot, QStringLiteral("Главная форма"));
+    addTaskRow(&task, 2, 1, obtContainer, QStringLiteral("Данные"));
+    addTaskRow(&task, 3, 2, obtDataSet, QStringLiteral("Клиенты"));
+    runDialog(&task, task.Objects()->GetNextID(), [&](TStatusBarButtonDialog *d) {
+        const int opening = d->Width();
+        for (const int width : {opening, opening + 250, std::max(opening - 150, 360)}) {
+            SCOPED_TRACE(width);
+            d->SetWidth(width);
+            QApplication::processEvents();
+            QWidget *dialog = d->Widget();
+            const QRect box(d->ListDataSet->Widget()->mapTo(dialog, QPoint(0, 0)), d->ListDataSet->Widget()->size());
+            const QRect bar(d->ToolBar->Widget()->mapTo(dialog, QPoint(0, 0)), d->ToolBar->Widget()->size());
+            const QRect buttons(d->ButtonToolBar->Widget()->mapTo(dialog, QPoint(0, 0)), d->ButtonToolBar->Widget()->size());
+            EXPECT_TRUE(bar.contains(box)) << "the box inside its bar";
+            EXPECT_FALSE(box.intersects(buttons)) << "the box clear of the buttons' column";
+            QWidget *label = d->Label->Widget();
+            EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(d->Label->Caption().trimmed()), label->width());
+            EXPECT_GE(box.left(), label->mapTo(dialog, QPoint(label->width(), 0)).x());
+        }
+    }, false);
 }

@@ -281,6 +281,24 @@ TEST_P(TreeCommands, APlacedSwitchAndPropertyChangeStartWithTheirFirstItems)
 
 // The ID search as the user runs it: the tool bar's search button, "Идентификатор (ID)" in its menu, the number
 // typed, OK. A number past any object's ID, however long, is an object not found, said in Russian.
+// A control placed by a click on a form's node in the tree stands there to be seen, at the size its class gives
+// it, as one placed by a click on the form's surface: never of no height or width.
+TEST_P(TreeCommands, AControlPlacedOnAFormNodeHasASize)
+{
+    TTaskDesignerDialog *d = Designer(TaskID);
+    const int form = d->TreeSide()->DropPaletteObject(nullptr, obtForm, QStringLiteral("Карточка"));
+    ASSERT_GT(form, 0);
+    for (const int type : {int(obtDBInspector), int(obtDBGrid), int(obtPanel), int(obtDBEdit), int(obtButton)}) {
+        SCOPED_TRACE(type);
+        const int id = d->TreeSide()->DropPaletteObject(nodeOf(d, form), type, QStringLiteral("Поле %1").arg(type));
+        ASSERT_GT(id, 0);
+        const QString xml = d->Task()->Objects()->FindByID(id)->XML();
+        // the control's own size, one level in (a part's own, as an edit's list's, may be 0)
+        EXPECT_FALSE(xml.contains(QStringLiteral("\n\t<Height>0</Height>"))) << xml.toStdString();
+        EXPECT_FALSE(xml.contains(QStringLiteral("\n\t<Width>0</Width>"))) << xml.toStdString();
+    }
+}
+
 TEST_P(TreeCommands, AnIdSearchOfAnyLengthAnswersInRussian)
 {
     TTaskDesignerDialog *d = Shown(TaskID);

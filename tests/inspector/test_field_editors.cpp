@@ -4,6 +4,7 @@
 #include "TaskEditorsEnv.h"
 
 #include "components/BaseForms.h"
+#include "controls/TaskDBTree.h"
 #include "controls/TaskEditors.h"
 #include "inspector/FieldEditors.h"
 #include "platform/ui/ActnList.h"
@@ -39,6 +40,16 @@ protected:
         customer->LookupGroup()->SetLookupNum(1);
         row->SetXML(TaskObjectToText(ds, obtDataSet));
         Free(dynamic_cast<TComponent *>(live));
+    }
+    // The data set of that row without its field list.
+    void DropFields(int id)
+    {
+        TTaskCollectionObject *row = Task->Objects()->FindByID(id);
+        ASSERT_NE(row, nullptr);
+        QString xml = row->XML();
+        xml.remove(QRegularExpression(QStringLiteral("\\t<BaseFields>.*</BaseFields>\\n"), QRegularExpression::DotMatchesEverythingOption));
+        ASSERT_FALSE(xml.contains(QStringLiteral("BaseFields")));
+        row->SetXML(xml);
     }
     // A control of the class showing the data set "Заказы".
     template <class T> T *Control()
@@ -169,12 +180,7 @@ TEST_F(FieldEditorsTest, MissingDataSetsAndEmptyListsAreReportedAndChangeNothing
 {
     QObject *grid = Live(4);
     // the order lines without their field list
-    TTaskCollectionObject *lines = Task->Objects()->FindByID(5);
-    ASSERT_NE(lines, nullptr);
-    QString xml = lines->XML();
-    xml.remove(QRegularExpression(QStringLiteral("\\t<BaseFields>.*</BaseFields>\\n"), QRegularExpression::DotMatchesEverythingOption));
-    ASSERT_FALSE(xml.contains(QStringLiteral("BaseFields")));
-    lines->SetXML(xml);
+    ASSERT_NO_FATAL_FAILURE(DropFields(5));
     struct Case {
         int dataSetId;
         QString message; // empty: silent
@@ -195,6 +201,20 @@ TEST_F(FieldEditorsTest, MissingDataSetsAndEmptyListsAreReportedAndChangeNothing
         EXPECT_EQ(Messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
         EXPECT_EQ(GetStrProp(grid, "ListFields"), QStringLiteral("ID"));
     }
+}
+
+// A control with several field-name rows on a data set without fields (a tree view: its key, parent, name and
+// picture fields) tells so once as the inspector shows it, not once for each row.
+TEST_F(FieldEditorsTest, AnEmptyFieldListIsToldOnceForTheObjectShown)
+{
+    ASSERT_NO_FATAL_FAILURE(DropFields(5));
+    auto *tree = Create<TTaskDBTreeView>(Form);
+    SetOrdProp(tree, "DataSetID", 5);
+    Messages.clear();
+    Inspector->Load(tree);
+    Inspector->grab(); // drawn, every row's value asked
+    Inspector->grab();
+    EXPECT_EQ(Messages, QStringList{QStringLiteral("У подключенного датасета отсутствует список полей")});
 }
 
 TEST_F(FieldEditorsTest, DetailFieldsAreTheBindVariablesAndMasterFieldsNeedAMaster)

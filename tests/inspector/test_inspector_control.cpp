@@ -275,6 +275,41 @@ TEST_F(InspectorTest, ValuesKeepTheirColumnAndRowsAreAsTallAsTheirLines)
     const int bottom = Inspector->GetHeightOnIndex(panels) + line - 1;
     const int s = Inspector->SplitterPos();
     EXPECT_NE(shot.pixelColor(s / 2, bottom), QColor(Qt::blue)) << "no grip on a one-line row";
+
+    // nor on a row made tall by its name, wrapped in a narrow column, whose value is one line
+    const TItemTranslateHook keptHook = ItemTranslateHook();
+    ItemTranslateHook() = [](TClassInspector *, const QString &, QString &name) {
+        if (name == QStringLiteral("Lines"))
+            name = QStringLiteral("Строки текста многострочного поля");
+    };
+    memo->Lines()->SetText(QStringLiteral("один"));
+    Inspector->Load(memo);
+    Inspector->SetSplitterPos(90);
+    QApplication::processEvents();
+    const int wrapped = Row(QStringLiteral("Lines"));
+    ASSERT_GT(Inspector->GetRowHeight(wrapped), line) << "the name wraps";
+    const auto gripShown = [&] {
+        QImage rows(Inspector->PaintBox()->size(), QImage::Format_RGB32);
+        {
+            QPainter p(&rows);
+            Inspector->PaintRows(p, rows.rect());
+        }
+        // a blue stroke along the row's foot in the middle of the names' column
+        const int foot = Inspector->GetHeightOnIndex(wrapped) + Inspector->GetRowHeight(wrapped) - 1;
+        const int s = Inspector->SplitterPos();
+        for (int y = foot - 2; y <= foot + 1; ++y) {
+            int run = 0;
+            for (int x = s / 4; x < s * 3 / 4; ++x)
+                if ((run = rows.pixelColor(x, y) == QColor(Qt::blue) ? run + 1 : 0) >= 8)
+                    return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(gripShown()) << "no grip under a wrapped name of a one-line value";
+    memo->Lines()->SetText(QStringLiteral("1\n2\n3\n4\n5\n6"));
+    Inspector->Refresh();
+    EXPECT_TRUE(gripShown()) << "the grip of a row of several lines";
+    ItemTranslateHook() = keptHook;
 }
 
 // A value its row cuts shows whole in a tool tip where the user points at it; a value that fits, and the selected
