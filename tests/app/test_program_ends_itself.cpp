@@ -75,9 +75,6 @@ protected:
         SetProgramArguments(QStringList());
         if (m_notifierSet)
             SetNotifier({});
-        // the first customer gets his name back: a server's demo tables outlive the test
-        if (!m_firstName.isEmpty() && Admin && Admin->Connected())
-            SetName(m_firstName);
         WorkspaceTest::TearDown();
     }
     // The program started as a user starts it, logged on to the test's database, the task chosen in the navigator.
@@ -128,7 +125,6 @@ protected:
 
 private:
     bool m_notifierSet = false;
-    QString m_firstName;
 };
 
 // The update's end comes while the card holds a typed name: the card's question is asked first; "Отмена" keeps the
