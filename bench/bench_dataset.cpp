@@ -15,6 +15,7 @@
 #include "platform/db/DbSession.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -565,11 +566,14 @@ void BM_Sqlite_DataSetMemory(benchmark::State &state) { DataSetMemory(state, &Sq
 
 // ---- a write after another program's commit -----------------------------------------------------
 
-// The grid's first rows fetched from the whole table, another program (a connection of the engine's own) commits,
-// then one edit of the grid posted and committed: the write first ends the grid's read of the file as it was.
-// grown_MB is what the process holds more after the write.
+// The grid's rows fetched to a place (the argument: its first screen, or far down), another program (a connection
+// of the engine's own) commits, then one edit of the grid posted and committed: the write first ends the grid's read
+// of the file as it was. grown_MB is what the process holds more after the write; next_ms the most the grid's next
+// block of rows took after it (the read runs again to the grid's place).
 void BM_Sqlite_WriteAfterAnotherProgramsCommit(benchmark::State &state)
 {
+    const int place = int(state.range(0));
+    double next = 0;
     sqlite3 *theirs = nullptr;
     sqlite3_open_v2(Sqlite().path.toUtf8().constData(), &theirs, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(theirs, 5000);
@@ -581,7 +585,7 @@ void BM_Sqlite_WriteAfterAnotherProgramsCommit(benchmark::State &state)
         ds.SetSession(&Sqlite().session);
         ds.SetSQL(QString::fromLatin1(kSelect));
         ds.Open();
-        ds.SetRecNo(50);
+        ds.SetRecNo(place);
         const QByteArray sql = QStringLiteral("update bench_rows set amount = %1 where id = 7").arg(++n).toUtf8();
         if (sqlite3_exec(theirs, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             state.SkipWithError("their write failed");
@@ -597,11 +601,16 @@ void BM_Sqlite_WriteAfterAnotherProgramsCommit(benchmark::State &state)
         }
         state.PauseTiming();
         grown = std::max(grown, Memory::Now().inUse - before.inUse);
+        QElapsedTimer t;
+        t.start();
+        ds.SetRecNo(ds.RecordCount() + 1);
+        next = std::max(next, double(t.nsecsElapsed()) / 1e6);
         ds.Close();
         state.ResumeTiming();
     }
     sqlite3_close(theirs);
     state.counters["grown_MB"] = grown / (1024.0 * 1024.0);
+    state.counters["next_ms"] = next;
 }
 
 // The peer: a program on the engine's own API whose write is refused while its read holds the file as it was
@@ -687,7 +696,7 @@ BENCHMARK(BM_Postgres_DataSetOpenInTransaction)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_Postgres_DataSetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Postgres_RawWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite_DataSetMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(100000)->Arg(1000000);
-BENCHMARK(BM_Sqlite_WriteAfterAnotherProgramsCommit)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Sqlite_WriteAfterAnotherProgramsCommit)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(50)->Arg(900000);
 BENCHMARK(BM_Sqlite_RawHoldRestThenWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Postgres_DataSetMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(100000)->Arg(1000000);
 
