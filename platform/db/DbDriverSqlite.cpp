@@ -538,6 +538,10 @@ public:
         m_resume = true;
     }
 
+    // A rollback lets pending reads go on, but the rows they have not read yet are to show the file without the
+    // work undone: the read ends the same way and runs again after the rollback.
+    void BeforeRollback() override { EndRead(); }
+
     void Release() override
     {
         if (m_resume) { // the rows after the kept one went with the statement

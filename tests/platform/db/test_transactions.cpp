@@ -30,6 +30,21 @@ protected:
         q.Execute();
         return q.FieldAsInteger(0);
     }
+    // g: rows 1..rows named "row N", committed
+    void MakeLargeTable(int rows) const
+    {
+        Exec(QStringLiteral("create table g (id integer primary key, name varchar(40))"));
+        Exec(QStringLiteral("insert into g (id, name) select id, 'row ' || id from (with recursive s(id) as "
+                            "(select 1 union all select id + 1 from s where id < %1) select id from s) n")
+                 .arg(rows));
+        session->Commit();
+    }
+    // the heap's bytes in use
+    static double HeapInUse()
+    {
+        const struct mallinfo2 m = mallinfo2();
+        return double(m.uordblks + m.hblkhd);
+    }
     void Insert(int id) const
     {
         TDbQuery q(session.get(), QStringLiteral("insert into t (id, name) values (:ID, 'x')"));
@@ -222,11 +237,7 @@ TEST_P(TxTest, AWriteAfterAnotherProgramsCommitEndsAGridsOldReadWithoutReadingIt
         GTEST_SKIP() << "a PostgreSQL read keeps no state of the database that stops a write";
     constexpr int kRows = 100000;
     constexpr int kLater = 90000; // a row the grid has not fetched
-    Exec(QStringLiteral("create table g (id integer primary key, name varchar(40))"));
-    Exec(QStringLiteral("insert into g (id, name) select id, 'row ' || id from (with recursive s(id) as "
-                        "(select 1 union all select id + 1 from s where id < %1) select id from s) n")
-             .arg(kRows));
-    session->Commit();
+    MakeLargeTable(kRows);
     auto other = NewSession();
     struct Case {
         const char *name;
@@ -259,16 +270,14 @@ TEST_P(TxTest, AWriteAfterAnotherProgramsCommitEndsAGridsOldReadWithoutReadingIt
                 TDbQuery(other.get(), sql).Execute();
         other->Commit();
 
-        const struct mallinfo2 before = mallinfo2();
+        const double before = HeapInUse();
         const qint64 edited = grid.FieldByName(QStringLiteral("ID"))->AsInteger();
         grid.Edit();
         const QString mine = QStringLiteral("mine %1").arg(round);
         grid.FieldByName(QStringLiteral("NAME"))->SetAsString(mine);
         ASSERT_NO_THROW(grid.Post());
         session->Commit();
-        const struct mallinfo2 after = mallinfo2();
-        const double grown = double(after.uordblks + after.hblkhd) - double(before.uordblks + before.hblkhd);
-        EXPECT_LT(grown, 2e6) << "the write read the grid's remaining rows into memory";
+        EXPECT_LT(HeapInUse() - before, 2e6) << "the write read the grid's remaining rows into memory";
 
         std::vector<qint64> ids;
         ids.reserve(began.size());
@@ -285,6 +294,35 @@ TEST_P(TxTest, AWriteAfterAnotherProgramsCommitEndsAGridsOldReadWithoutReadingIt
         EXPECT_EQ(laterShown, later) << "a row not fetched is read as it is now";
         EXPECT_EQ(Value(QStringLiteral("select name from g where id = %1").arg(edited)).toString(), mine);
     }
+}
+
+// The same grid when the session's own work is undone: the rollback reads none of the rest into memory, and the rows
+// the grid had not fetched show the table without the work undone.
+TEST_P(TxTest, ARollbackWithAGridBetweenRowsReadsNoneOfItsRestAndShowsNothingUndone)
+{
+    if (IsPg())
+        GTEST_SKIP() << "a PostgreSQL cursor keeps its rows in a snapshot of its own";
+    constexpr int kRows = 100000;
+    constexpr int kLater = 90000;
+    MakeLargeTable(kRows);
+    Exec(QStringLiteral("update g set name = 'undone' where id = %1").arg(kLater));
+    ASSERT_TRUE(session->InTransaction());
+    TDbQuery grid(session.get(), QStringLiteral("select id, name from g order by id"));
+    grid.Execute();
+    for (int i = 0; i < 50; ++i)
+        grid.Next();
+    const double before = HeapInUse();
+    session->Rollback();
+    EXPECT_LT(HeapInUse() - before, 2e6) << "the rollback read the grid's remaining rows into memory";
+    qint64 expected = 51;
+    QString later;
+    for (; !grid.Eof(); grid.Next(), ++expected) {
+        ASSERT_EQ(grid.FieldAsInteger(0), expected);
+        if (expected == kLater)
+            later = grid.FieldAsString(1);
+    }
+    EXPECT_EQ(expected, kRows + 1);
+    EXPECT_EQ(later, QStringLiteral("row %1").arg(kLater));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TxTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
