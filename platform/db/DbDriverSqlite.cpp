@@ -523,6 +523,10 @@ public:
     {
         if (!HoldsReadSnapshot() || m_eof)
             return;
+        if (!sqlite3_stmt_readonly(m_stmt)) { // a write's returned rows: it must not run twice
+            FetchAll();
+            return;
+        }
         QVariantList held;
         held.reserve(m_columns);
         for (int c = 0; c < m_columns; ++c) {
