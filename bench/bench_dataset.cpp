@@ -6,8 +6,6 @@
 // and first screen, jump to the last row, one edit posted; the raw engine reads the same rows.
 // The memory runs walk the first 10k, 100k and 1M rows and weigh what the data set then holds
 // against the values' own bytes (as the engine hands them over) and against a raw cursor's walk.
-// A write after another program's commit, the grid left after its first rows, beside a raw program that reads the
-// rest of its read into a plain vector of rows before it can write.
 #include "BenchMain.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/DbDataSet.h"
@@ -15,7 +13,6 @@
 #include "platform/db/DbSession.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -27,8 +24,6 @@
 #include <libpq-fe.h>
 #include <malloc.h>
 #include <memory>
-#include <string>
-#include <vector>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -564,113 +559,6 @@ void DataSetMemory(benchmark::State &state, kv::TDbSession *session, RawWalk (*r
 
 void BM_Sqlite_DataSetMemory(benchmark::State &state) { DataSetMemory(state, &Sqlite().session, RawSqliteWalk); }
 
-// ---- a write after another program's commit -----------------------------------------------------
-
-// The grid's rows fetched to a place (the argument: its first screen, or far down), another program (a connection
-// of the engine's own) commits, then one edit of the grid posted and committed: the write first ends the grid's read
-// of the file as it was. grown_MB is what the process holds more after the write; next_ms the most the grid's next
-// block of rows took after it (the read runs again to the grid's place).
-void BM_Sqlite_WriteAfterAnotherProgramsCommit(benchmark::State &state)
-{
-    const int place = int(state.range(0));
-    double next = 0;
-    sqlite3 *theirs = nullptr;
-    sqlite3_open_v2(Sqlite().path.toUtf8().constData(), &theirs, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(theirs, 5000);
-    double grown = 0;
-    int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        kv::TDbDataSet ds;
-        ds.SetSession(&Sqlite().session);
-        ds.SetSQL(QString::fromLatin1(kSelect));
-        ds.Open();
-        ds.SetRecNo(place);
-        const QByteArray sql = QStringLiteral("update bench_rows set amount = %1 where id = 7").arg(++n).toUtf8();
-        if (sqlite3_exec(theirs, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            state.SkipWithError("their write failed");
-        const Memory before = Memory::Now();
-        state.ResumeTiming();
-        try {
-            ds.Edit();
-            ds.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("edited %1").arg(n));
-            ds.Post();
-            Sqlite().session.Commit();
-        } catch (const std::exception &) {
-            state.SkipWithError("post failed");
-        }
-        state.PauseTiming();
-        grown = std::max(grown, Memory::Now().inUse - before.inUse);
-        QElapsedTimer t;
-        t.start();
-        ds.SetRecNo(ds.RecordCount() + 1);
-        next = std::max(next, double(t.nsecsElapsed()) / 1e6);
-        ds.Close();
-        state.ResumeTiming();
-    }
-    sqlite3_close(theirs);
-    state.counters["grown_MB"] = grown / (1024.0 * 1024.0);
-    state.counters["next_ms"] = next;
-}
-
-// The peer: a program on the engine's own API whose write is refused while its read holds the file as it was
-// (SQLITE_BUSY_SNAPSHOT) reads the rest of that read into a plain vector of rows, then writes.
-void BM_Sqlite_RawHoldRestThenWrite(benchmark::State &state)
-{
-    struct Row {
-        qint64 id;
-        std::string name;
-        double amount;
-    };
-    sqlite3 *h = nullptr, *theirs = nullptr;
-    sqlite3_open_v2(Sqlite().path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_open_v2(Sqlite().path.toUtf8().constData(), &theirs, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(h, 5000);
-    sqlite3_busy_timeout(theirs, 5000);
-    sqlite3_stmt *read = nullptr, *write = nullptr;
-    sqlite3_prepare_v2(h, kSelect, -1, &read, nullptr);
-    sqlite3_prepare_v2(h, "update bench_rows set name = ? where id = 11", -1, &write, nullptr);
-    double grown = 0, held = 0;
-    int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sqlite3_reset(read);
-        for (int k = 0; k < 50 && sqlite3_step(read) == SQLITE_ROW; ++k) {
-        }
-        const QByteArray sql = QStringLiteral("update bench_rows set amount = %1 where id = 7").arg(++n).toUtf8();
-        if (sqlite3_exec(theirs, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            state.SkipWithError("their write failed");
-        const Memory before = Memory::Now();
-        state.ResumeTiming();
-        std::vector<Row> rest;
-        int rc = sqlite3_exec(h, "begin immediate", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_BUSY) {
-            while (sqlite3_step(read) == SQLITE_ROW)
-                rest.push_back({sqlite3_column_int64(read, 0),
-                                std::string(reinterpret_cast<const char *>(sqlite3_column_text(read, 1)),
-                                            size_t(sqlite3_column_bytes(read, 1))),
-                                sqlite3_column_double(read, 2)});
-            rc = sqlite3_exec(h, "begin immediate", nullptr, nullptr, nullptr);
-        }
-        const QByteArray text = QStringLiteral("raw %1").arg(n).toUtf8();
-        sqlite3_bind_text(write, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        if (rc != SQLITE_OK || sqlite3_step(write) != SQLITE_DONE || sqlite3_exec(h, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
-            state.SkipWithError("raw write failed");
-        sqlite3_reset(write);
-        state.PauseTiming();
-        grown = std::max(grown, Memory::Now().inUse - before.inUse);
-        held = double(rest.size());
-        rest = {};
-        state.ResumeTiming();
-    }
-    sqlite3_finalize(read);
-    sqlite3_finalize(write);
-    sqlite3_close(h);
-    sqlite3_close(theirs);
-    state.counters["grown_MB"] = grown / (1024.0 * 1024.0);
-    state.counters["rows_held"] = held;
-}
-
 void BM_Postgres_DataSetMemory(benchmark::State &state)
 {
     if (!Pg()) {
@@ -696,8 +584,6 @@ BENCHMARK(BM_Postgres_DataSetOpenInTransaction)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_Postgres_DataSetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Postgres_RawWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite_DataSetMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(100000)->Arg(1000000);
-BENCHMARK(BM_Sqlite_WriteAfterAnotherProgramsCommit)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(50)->Arg(900000);
-BENCHMARK(BM_Sqlite_RawHoldRestThenWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Postgres_DataSetMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 int main(int argc, char **argv)

@@ -83,9 +83,6 @@ public:
     virtual void FetchAll() = 0;
     // Called before the session's transaction rolls back: keeps the rows a rollback would take away.
     virtual void BeforeRollback() { FetchAll(); }
-    // Ends a read that keeps the connection on an old state of the database (HoldsReadSnapshot) so that a write
-    // can begin; the cursor still hands over every row after the current one. By default the rest goes into memory.
-    virtual void EndRead() { FetchAll(); }
     // Frees the engine's statement; the cursor stays unusable (the connection is going away).
     virtual void Release() = 0;
     // Whether rows not yet read keep a statement going on the engine (a read lock, a server cursor);
@@ -131,8 +128,8 @@ public:
     void ReleaseCursors();
     // Keeps the pending rows of every cursor that a rollback would abort (BeforeRollback).
     void BufferCursors();
-    // Ends the reads of the cursors but `except` that hold a read snapshot (EndRead), so that the connection
-    // reaches the database as it is now; false when none did.
+    // Reads to their end (into memory) the cursors but `except` that hold a read snapshot, so that the
+    // connection reaches the database as it is now; false when none did.
     bool FinishReads(const TDbCursor *except);
 
     // The connection takes the open handle over and closes it when it goes.

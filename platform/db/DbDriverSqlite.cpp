@@ -61,7 +61,7 @@ bool TDbConnection::FinishReads(const TDbCursor *except)
             continue;
         finished = true;
         try {
-            c->EndRead();
+            c->FetchAll();
         } catch (const EDbError &) {
             // the cursor keeps its error for its owner; the read is over all the same
         }
@@ -296,7 +296,6 @@ public:
     {
         CheckLive();
         m_buffered = false;
-        m_resume = false;
         m_rows.clear();
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
@@ -359,7 +358,6 @@ public:
         // prepared when the cursor was made: its columns and their declared types are known, nothing is stepped
         CheckLive();
         m_buffered = false;
-        m_resume = false;
         m_rows.clear();
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
@@ -406,10 +404,6 @@ public:
             return;
         if (m_buffered) {
             ++m_row;
-            if (m_resume) {
-                Resume();
-                return;
-            }
             m_eof = m_row >= int(m_rows.size());
             return;
         }
@@ -523,13 +517,9 @@ public:
 
     void FetchAll() override
     {
-        if ((m_buffered && !m_resume) || m_columns == 0)
+        if (m_buffered || m_columns == 0)
             return;
         std::vector<QVariantList> rows;
-        if (m_resume) {
-            rows.push_back(m_rows.front());
-            Resume();
-        }
         while (!m_eof) {
             QVariantList r;
             r.reserve(m_columns);
@@ -546,45 +536,8 @@ public:
         m_eof = m_rows.empty();
     }
 
-    // A read left between rows holds the file as it was when it began, and once another program has committed,
-    // no write can begin on this connection until it ends. It ends here at once: the current row is kept and the
-    // statement reset, which lets go of the old state; the row after it comes from the statement run again (its
-    // binds stay) and stepped past the rows already read. So a write waits for no read to its end, and a grid of a
-    // million rows holds no more than it has fetched; the rows it has not fetched yet are read as they are now.
-    void EndRead() override
-    {
-        if (!HoldsReadSnapshot() || m_eof)
-            return;
-        if (!sqlite3_stmt_readonly(m_stmt)) { // a write's returned rows: it must not run twice
-            FetchAll();
-            return;
-        }
-        QVariantList held;
-        held.reserve(m_columns);
-        for (int c = 0; c < m_columns; ++c) {
-            ColumnType(c);
-            held.append(Read(c));
-        }
-        m_resumeAt = m_fetched;
-        sqlite3_reset(m_stmt);
-        m_rows.clear();
-        m_rows.push_back(std::move(held));
-        m_row = 0;
-        m_buffered = true;
-        m_resume = true;
-    }
-
-    // A rollback lets pending reads go on, but the rows they have not read yet are to show the file without the
-    // work undone: the read ends the same way and runs again after the rollback.
-    void BeforeRollback() override { EndRead(); }
-
     void Release() override
     {
-        if (m_resume) { // the rows after the kept one went with the statement
-            m_resume = false;
-            m_buffered = false;
-            m_rows.clear();
-        }
         if (m_stmt) {
             if (m_connection)
                 m_kept->Give(m_sql, m_stmt);
@@ -630,7 +583,7 @@ private:
         const QDeadlineTimer deadline(DbBusyWaitMs());
         int rc = sqlite3_step(m_stmt);
         // a write outside a transaction (it changed nothing yet) runs once more when another cursor's read
-        // holds an old state of the file (that read ends first: EndRead), and while another program holds the file
+        // holds an old state of the file (that read goes into memory first), and while another program holds the file
         while ((rc & 0xff) == SQLITE_BUSY && !sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db)) {
             const bool stale = sqlite3_extended_errcode(m_db) == SQLITE_BUSY_SNAPSHOT;
             if (stale ? !(m_connection && m_connection->FinishReads(this)) : !WaitForOtherWriter(m_db, rc, deadline))
@@ -647,50 +600,6 @@ private:
         } else {
             Fail(rc);
         }
-    }
-
-    // Goes on after a read ended by EndRead: to the row after the kept one, in the statement run again.
-    void Resume()
-    {
-        CheckLive();
-        const QVariantList held = std::move(m_rows.front());
-        m_rows.clear();
-        m_buffered = false;
-        m_resume = false;
-        const qint64 at = m_resumeAt;
-        if (!StepTo(at) || !SameRow(held)) {
-            // rows were added or taken before it meanwhile: the kept row is looked for nearest where it stood, so that
-            // no row is read twice or left out; one changed or gone itself is passed where it stood
-            qint64 found = -1;
-            if (StepTo(std::max<qint64>(1, at - kResumeWindow)))
-                for (qint64 p = m_fetched; !m_eof && p <= at + kResumeWindow; ++p) {
-                    if (SameRow(held) && (found < 0 || qAbs(p - at) < qAbs(found - at)))
-                        found = p;
-                    Step();
-                }
-            StepTo(found > 0 ? found : at);
-        }
-        if (!m_eof)
-            Step();
-    }
-
-    // Runs the statement anew up to its row at `position` (from 1); false when it has fewer rows.
-    bool StepTo(qint64 position)
-    {
-        sqlite3_reset(m_stmt);
-        m_fetched = 0;
-        m_eof = false;
-        while (!m_eof && m_fetched < position)
-            Step();
-        return !m_eof;
-    }
-
-    bool SameRow(const QVariantList &row) const
-    {
-        for (int c = 0; c < m_columns; ++c)
-            if (Read(c) != row[c])
-                return false;
-        return true;
     }
 
     QVariant Read(int c) const
@@ -732,9 +641,6 @@ private:
     bool m_buffered = false;
     std::vector<QVariantList> m_rows;
     int m_row = 0;
-    bool m_resume = false;  // m_rows holds the current row of a read ended by EndRead; the rest is read again
-    qint64 m_resumeAt = 0;  // where that row stood in the read (from 1)
-    static constexpr qint64 kResumeWindow = 1000; // rows either side where a moved row is looked for
     std::vector<QByteArray> m_texts; // the UTF-8 of the short text binds, by position, bound in place
     static constexpr qsizetype kKeptTextSize = 1024; // longer texts are not held between runs
 };
@@ -763,8 +669,8 @@ public:
         int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err);
         // In WAL mode a read left between rows (a grid not fetched to its end) keeps this connection on the
         // file as it was when the read began; once another program has committed, a write cannot begin on
-        // that state and no wait helps (SQLITE_BUSY_SNAPSHOT). The reads end (EndRead) and the statement runs
-        // once more. While another program holds the file, it is waited for
+        // that state and no wait helps (SQLITE_BUSY_SNAPSHOT). The reads go into memory, which ends them,
+        // and the statement runs once more. While another program holds the file, it is waited for
         // (WaitForOtherWriter).
         while ((rc & 0xff) == SQLITE_BUSY && sqlite3_get_autocommit(m_db) == autocommit &&
                sqlite3_total_changes64(m_db) == changes) {

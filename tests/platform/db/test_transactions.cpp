@@ -1,7 +1,6 @@
 // Oracle-like transactions on both engines, and the TOCommit guard.
 #include "DbFixture.h"
 
-#include "platform/db/DbDataSet.h"
 #include "platform/db/DbDriver.h"
 #include "platform/db/DbScript.h"
 #include "platform/db/TOCommit.h"
@@ -11,9 +10,7 @@
 #include "tests/common/SqliteShell.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 #include <functional>
-#include <malloc.h>
 
 using namespace kv;
 
@@ -34,21 +31,6 @@ protected:
         TDbQuery q(s, QStringLiteral("select count(*) from t"));
         q.Execute();
         return q.FieldAsInteger(0);
-    }
-    // g: rows 1..rows named "row N", committed
-    void MakeLargeTable(int rows) const
-    {
-        Exec(QStringLiteral("create table g (id integer primary key, name varchar(40))"));
-        Exec(QStringLiteral("insert into g (id, name) select id, 'row ' || id from (with recursive s(id) as "
-                            "(select 1 union all select id + 1 from s where id < %1) select id from s) n")
-                 .arg(rows));
-        session->Commit();
-    }
-    // the heap's bytes in use
-    static double HeapInUse()
-    {
-        const struct mallinfo2 m = mallinfo2();
-        return double(m.uordblks + m.hblkhd);
     }
     void Insert(int id) const
     {
@@ -173,7 +155,7 @@ TEST_P(TxTest, ScriptsMayEndTheirOwnTransactions)
 
 // A read left between rows (a grid not fetched to its end) never stops this session's own writes, however
 // the write begins: neither after another session (another program) has committed meanwhile, nor after
-// this session's own commit, which ends no read. The read goes on to its end, every row once.
+// this session's own commit, which ends no read. The read goes on to its end with the rows it began with.
 TEST_P(TxTest, AReadLeftBetweenRowsNeverStopsTheSessionsOwnWrites)
 {
     Exec(QStringLiteral("create table g (id integer primary key)"));
@@ -280,103 +262,6 @@ TEST_P(TxTest, AWriteWaitsForAFileAnotherProgramHoldsWhileAReadStandsBetweenRows
         EXPECT_LT(clock.elapsed(), 3500) << "and not later than it";
         session->Rollback();
     }
-}
-
-// A grid left between the rows of a large table when another program commits: the session's next write ends the
-// grid's old read at once, holding none of the rows the grid has not fetched, and the grid goes on with every row it
-// began with once, those it had not fetched as they are now.
-TEST_P(TxTest, AWriteAfterAnotherProgramsCommitEndsAGridsOldReadWithoutReadingItsRest)
-{
-    if (IsPg())
-        GTEST_SKIP() << "a PostgreSQL read keeps no state of the database that stops a write";
-    constexpr int kRows = 100000;
-    constexpr int kLater = 90000; // a row the grid has not fetched
-    MakeLargeTable(kRows);
-    auto other = NewSession();
-    struct Case {
-        const char *name;
-        QString theirs; // besides a new name of the later row
-    };
-    const Case cases[] = {
-        {"a row not fetched changed", {}},
-        {"a row added before the grid's place", QStringLiteral("insert into g (id, name) values (0, 'theirs')")},
-        {"a fetched row taken away", QStringLiteral("delete from g where id = 3")},
-        {"the rows about the grid's place changed", QStringLiteral("update g set name = 'theirs' where id between 51 and 200")},
-    };
-    int round = 0;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<qint64> began;
-        {
-            TDbQuery q(session.get(), QStringLiteral("select id from g order by id"));
-            for (q.Execute(); !q.Eof(); q.Next())
-                began.push_back(q.FieldAsInteger(0));
-        }
-        TDbDataSet grid;
-        grid.SetSession(session.get());
-        grid.SetSQL(QStringLiteral("select id, name from g order by id"));
-        grid.Open();
-        grid.SetRecNo(50);
-        ASSERT_LT(grid.RecordCount(), 1000) << "the grid fetches as it goes";
-        const QString later = QStringLiteral("theirs %1").arg(++round);
-        for (const QString &sql : {c.theirs, QStringLiteral("update g set name = '%1' where id = %2").arg(later).arg(kLater)})
-            if (!sql.isEmpty())
-                TDbQuery(other.get(), sql).Execute();
-        other->Commit();
-
-        const double before = HeapInUse();
-        const qint64 edited = grid.FieldByName(QStringLiteral("ID"))->AsInteger();
-        grid.Edit();
-        const QString mine = QStringLiteral("mine %1").arg(round);
-        grid.FieldByName(QStringLiteral("NAME"))->SetAsString(mine);
-        ASSERT_NO_THROW(grid.Post());
-        session->Commit();
-        EXPECT_LT(HeapInUse() - before, 2e6) << "the write read the grid's remaining rows into memory";
-
-        std::vector<qint64> ids;
-        ids.reserve(began.size());
-        QString laterShown;
-        for (grid.First(); !grid.Eof(); grid.Next()) {
-            ids.push_back(grid.FieldByName(QStringLiteral("ID"))->AsInteger());
-            if (ids.back() == kLater)
-                laterShown = grid.FieldByName(QStringLiteral("NAME"))->AsString();
-        }
-        EXPECT_EQ(ids.size(), began.size());
-        const auto differs = std::mismatch(ids.begin(), ids.end(), began.begin(), began.end());
-        EXPECT_TRUE(differs.first == ids.end()) << "every row once, in order: row " << (differs.first - ids.begin())
-                                                << " is " << (differs.first == ids.end() ? 0 : *differs.first);
-        EXPECT_EQ(laterShown, later) << "a row not fetched is read as it is now";
-        EXPECT_EQ(Value(QStringLiteral("select name from g where id = %1").arg(edited)).toString(), mine);
-    }
-}
-
-// The same grid when the session's own work is undone: the rollback reads none of the rest into memory, and the rows
-// the grid had not fetched show the table without the work undone.
-TEST_P(TxTest, ARollbackWithAGridBetweenRowsReadsNoneOfItsRestAndShowsNothingUndone)
-{
-    if (IsPg())
-        GTEST_SKIP() << "a PostgreSQL cursor keeps its rows in a snapshot of its own";
-    constexpr int kRows = 100000;
-    constexpr int kLater = 90000;
-    MakeLargeTable(kRows);
-    Exec(QStringLiteral("update g set name = 'undone' where id = %1").arg(kLater));
-    ASSERT_TRUE(session->InTransaction());
-    TDbQuery grid(session.get(), QStringLiteral("select id, name from g order by id"));
-    grid.Execute();
-    for (int i = 0; i < 50; ++i)
-        grid.Next();
-    const double before = HeapInUse();
-    session->Rollback();
-    EXPECT_LT(HeapInUse() - before, 2e6) << "the rollback read the grid's remaining rows into memory";
-    qint64 expected = 51;
-    QString later;
-    for (; !grid.Eof(); grid.Next(), ++expected) {
-        ASSERT_EQ(grid.FieldAsInteger(0), expected);
-        if (expected == kLater)
-            later = grid.FieldAsString(1);
-    }
-    EXPECT_EQ(expected, kRows + 1);
-    EXPECT_EQ(later, QStringLiteral("row %1").arg(kLater));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TxTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
