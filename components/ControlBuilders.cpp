@@ -286,4 +286,24 @@ int RadioGroupFitWidth(const TRadioGroup *group, int least)
     return std::max(least, frame + std::max(group->Columns(), 1) * (widest + 6));
 }
 
+void KeepRadioGroupFitted(TRadioGroup *group, int least)
+{
+    auto fit = [group, least](QObject *) {
+        const int n = group->Items()->Count();
+        int row = 1;
+        for (int i = 0; i < n; ++i)
+            if (QRadioButton *b = group->Buttons(i))
+                row = std::max(row, b->sizeHint().height());
+        // a group too low for its choices one under another squeezes them into each other's rows
+        const int rows = std::max(1, group->AlignRect().height() / row);
+        const int columns = std::clamp((n + rows - 1) / rows, 1, std::max(n, 1));
+        if (columns == group->Columns())
+            return;
+        group->SetColumns(columns);
+        group->SetWidth(RadioGroupFitWidth(group, least));
+    };
+    group->OnResize = fit;
+    fit(nullptr);
+}
+
 } // namespace kv

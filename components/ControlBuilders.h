@@ -98,5 +98,8 @@ void DrawImageAndText(TCanvas *canvas, const QRect &rect, const QString &text, i
 
 // The width at which the radio group shows every caption whole in its columns, at least `least`.
 int RadioGroupFitWidth(const TRadioGroup *group, int least);
+// Keeps a radio group standing to the side (alLeft or alRight) fitted as its height changes: its choices in as
+// few columns as that height holds each one whole, its width fitted to them, at least `least`.
+void KeepRadioGroupFitted(TRadioGroup *group, int least);
 
 } // namespace kv

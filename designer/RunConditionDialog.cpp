@@ -212,6 +212,8 @@ void TRunConditionFrame::LoadConditions(TRunConditionItems *list, bool addFirst)
                                 QStringLiteral("Любое вхождение")})
         ConditionType->Items()->Add(text);
     ConditionType->SetWidth(RadioGroupFitWidth(ConditionType, 130));
+    // under the trees of a switch and of its condition at the designer's least size
+    KeepRadioGroupFitted(ConditionType, 130);
     m_loading = true;
     ConditionType->SetItemIndex(0);
     m_loading = false;

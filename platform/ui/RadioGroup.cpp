@@ -105,8 +105,10 @@ void TRadioGroup::SetColumns(int v)
 
 QRect TRadioGroup::AlignRect() const
 {
-    const int top = QFontMetrics(FontQFont()).height();
-    return ClientRect().adjusted(2, top + 2, -2, -2);
+    // below the caption, and below the frame's top line where the style draws it lower (the first choice
+    // would stand under it)
+    const int top = std::max(QFontMetrics(FontQFont()).height() + 2, Widget()->contentsRect().top());
+    return ClientRect().adjusted(2, top, -2, -2);
 }
 
 void TRadioGroup::BoundsChanged(bool sizeChanged)

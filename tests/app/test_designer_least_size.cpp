@@ -16,6 +16,7 @@
 #include "designer/TaskDesigner.h"
 #include "inspector/ClassInspector.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/StdCtrls.h"
 #include "taskmodel/TaskObjects.h"
 #include "tests/common/ModalAnswers.h"
 #include "tests/designer/Gestures.h"
@@ -148,6 +149,16 @@ void ExpectWhole(QWidget *window, const QStringList &rows, const QString &pictur
             EXPECT_GE(w->width(), w->sizeHint().width()) << part;
         }
     }
+    // a condition's choices ("Равно" …) each as high as it needs, none under the group's frame or in the next one's row
+    for (QWidget *w : window->findChildren<QWidget *>(QStringLiteral("ConditionType"))) {
+        auto *group = dynamic_cast<TRadioGroup *>(TControl::FromWidget(w));
+        for (int i = 0; group && w->isVisible() && i < group->Items()->Count(); ++i) {
+            const QRadioButton *b = group->Buttons(i);
+            EXPECT_GE(b->height(), b->sizeHint().height()) << b->text().toStdString();
+            EXPECT_GE(b->y(), w->contentsRect().top()) << b->text().toStdString() << " below the frame's top";
+            EXPECT_LE(b->geometry().bottom(), w->contentsRect().bottom()) << b->text().toStdString();
+        }
+    }
     // the tree of an editor's items shows their names at once, not scrolled to
     for (TItemTreeFrame *frame : window->findChildren<TItemTreeFrame *>()) {
         QStringList cut;
@@ -200,6 +211,8 @@ TEST_F(DesignerLeastSize, EveryTextOfTheEditorsIsWholeAtTheLeastSize)
          QStringLiteral("least-size-legend.png")},
         {QStringLiteral("Выгрузка в Excel"), obtExcel, inExcel, {QStringLiteral("Показать заголовок")},
          QStringLiteral("least-size-excel.png")},
+        // a switch opens on its first condition: the condition's choices ("Равно" …) under the trees of both
+        {QStringLiteral("Кнопки и файлы"), obtSwitch, inNothing, {}, QStringLiteral("least-size-switch.png")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.task.toStdString() + ", type " + std::to_string(c.type));

@@ -8,6 +8,7 @@
 
 #include "app/DesignerForm.h"
 #include "app/Navigator.h"
+#include "controls/TaskGrid.h"
 #include "components/SplitPanels.h"
 #include "components/TreeViews.h"
 #include "designer/SwitchFrame.h"
@@ -15,6 +16,7 @@
 #include "designer/TaskDesignerTree.h"
 #include "inspector/ClassInspector.h"
 #include "inspector/PropertyEditor.h"
+#include "platform/grid/GridParts.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
 #include "platform/core/Colors.h"
@@ -363,6 +365,39 @@ TEST_F(EveryWindowLayout, EveryButtonCaptionInspectorAndPaneIsWholeAtTheOpeningS
     }
     EXPECT_TRUE(Faults.isEmpty()) << Faults.size() << " faults:\n" << Faults.join(QLatin1Char('\n')).toStdString();
     designers->Close();
+}
+
+// A task's page at the main window's opening size: each title of its grid whole in its own section (the room the
+// header leaves the text: 3 pixels each side and the section's line), and the check-box column's "Постоянный" of
+// "Карточка клиента" whole inside the view, whatever the font.
+TEST_F(EveryWindowLayout, ATaskGridShowsItsTitlesWholeAtTheOpeningSize)
+{
+    // the card's tree and inspector keep their stored widths: a window of a smaller screen leaves its grid no room
+    if (QGuiApplication::primaryScreen()->availableGeometry().width() < 1600)
+        GTEST_SKIP() << "run on a large screen (EveryWindowLayout.OnALargeScreen)";
+    QString db;
+    TMainForm *main = nullptr;
+    OpenDemo(db, main);
+    ASSERT_NE(main, nullptr);
+    TTaskPage *page = OpenTask(main, QStringLiteral("Карточка клиента"));
+    ASSERT_NE(page, nullptr);
+    auto *grid = qobject_cast<TTaskDBGrid *>(page->LiveObject(4));
+    ASSERT_NE(grid, nullptr);
+    QTest::qWait(50);
+    Shoot(main->Widget(), QStringLiteral("layout-card-task.png"));
+    const QHeaderView *header = grid->TitleHeader();
+    const QFontMetrics fm(header->font());
+    const auto need = [&fm](TColumnEh *c) { return fm.horizontalAdvance(c->Title()->Caption.section(QLatin1Char('|'), -1)) + 7; };
+    for (TColumnEh *c : grid->Columns()) {
+        if (!grid->isColumnHidden(c->Index())) {
+            EXPECT_GE(header->sectionSize(c->Index()), need(c)) << c->Title()->Caption.toStdString();
+        }
+    }
+    TColumnEh *vip = grid->FindColumn(QStringLiteral("VIP"));
+    ASSERT_NE(vip, nullptr);
+    const int at = header->sectionViewportPosition(vip->Index());
+    EXPECT_GE(std::min(at + header->sectionSize(vip->Index()), header->width()) - std::max(at, 0), need(vip))
+        << "the title \"" << vip->Title()->Caption.toStdString() << "\" in the view " << header->width() << " wide";
 }
 
 } // namespace
