@@ -1,5 +1,5 @@
 #include "inspector/ClassInspector.h"
-#include "inspector/ClassInspectorParts.h"
+#include "inspector/ClassInspectorShared.h"
 #include "components/SplitPanels.h"
 
 #include "components/BaseForms.h"

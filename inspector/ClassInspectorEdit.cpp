@@ -1,7 +1,7 @@
 // The property inspector's editing: a value typed or picked written to the objects, the in-place editor's text,
 // the errors an editor raises.
 #include "inspector/ClassInspector.h"
-#include "inspector/ClassInspectorParts.h"
+#include "inspector/ClassInspectorShared.h"
 #include "inspector/StoredValues.h"
 #include "platform/core/Exceptions.h"
 

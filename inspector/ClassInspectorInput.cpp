@@ -1,7 +1,7 @@
 // What the user does to the property inspector: the mouse on its rows, the keys of the in-place editor, the
 // buttons and the drop-down list.
 #include "inspector/ClassInspector.h"
-#include "inspector/ClassInspectorParts.h"
+#include "inspector/ClassInspectorShared.h"
 #include "components/BaseForms.h"
 #include "inspector/GenericEditors.h"
 #include "inspector/StoredValues.h"

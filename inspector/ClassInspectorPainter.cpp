@@ -1,6 +1,6 @@
 // The property inspector's painting: its rows, names, values and the lines between them.
 #include "inspector/ClassInspector.h"
-#include "inspector/ClassInspectorParts.h"
+#include "inspector/ClassInspectorShared.h"
 #include "platform/core/Exceptions.h"
 
 #include <QPainter>
