@@ -141,8 +141,18 @@ void TTaskDesignerFrame::TreeChange(const TTreeTask &node, int openFlag)
 {
     if (m_stayingOnTask)
         return;
-    // the running task goes: what was typed into it is not dropped unasked; staying, its node is chosen again
-    if (m_taskFrame && !SettleRunningTask()) {
+    // the running task goes: what was typed into it is not dropped unasked; staying, its node is chosen again (a
+    // save the database refused stays too, with what was typed, once the refusal is said)
+    bool stay = false;
+    if (m_taskFrame) {
+        try {
+            stay = !SettleRunningTask();
+        } catch (...) {
+            HandleException(std::current_exception());
+            stay = true;
+        }
+    }
+    if (stay) {
         const QScopedValueRollback<bool> staying(m_stayingOnTask, true);
         TreeFrame->SelectNode(m_taskNodeId);
         return;

@@ -4,6 +4,8 @@
 #include "app/BackupRunner.h"
 #include "app/DomainPage.h"
 #include "app/PageFactory.h"
+#include "runner/TaskMainFrame.h"
+#include "taskmodel/TaskDataSet.h"
 #include "runner/UnsavedWork.h"
 #include "app/UpdateThreads.h"
 #include "app/VersionPanel.h"
@@ -234,7 +236,7 @@ void TTaskSessionFrame::TreeChange(QObject *, const TTreeTask &node, TTreeChange
         }
     }
     entry.NodeType = node.FType;
-    EvictTaskPages();
+    EvictTaskPages(node.ID);
     ShowVersionPanelFor(node);
 }
 
@@ -247,7 +249,24 @@ void TTaskSessionFrame::ShowVersionPanelFor(const TTreeTask &node)
         VersionMessage->SetVisible(false);
 }
 
-void TTaskSessionFrame::EvictTaskPages()
+namespace {
+
+// Work that freeing the page would drop unasked: its own sessions' changes, and a record of its task being edited
+// (its data sets mostly stand on the tab's session).
+bool PageHoldsWork(TControl *page)
+{
+    if (UnsavedWork(SessionsBelow({}, {page->Widget()})).Any())
+        return true;
+    if (auto *task = dynamic_cast<TTaskMainFrame *>(page))
+        for (const auto &[ds, source] : task->DataSources())
+            if (ds->State() == dsEdit || ds->State() == dsInsert)
+                return true;
+    return false;
+}
+
+} // namespace
+
+void TTaskSessionFrame::EvictTaskPages(const QString &shown)
 {
     for (;;) {
         int tasks = 0;
@@ -256,8 +275,8 @@ void TTaskSessionFrame::EvictTaskPages()
             if (it->second.NodeType != 3)
                 continue;
             ++tasks;
-            // a page whose own session holds work stays open: freeing it would roll the work back unasked
-            if (it->second.PageFrame && UnsavedWork(SessionsBelow({}, {it->second.PageFrame->Widget()})).Any())
+            // the page just shown stays, and so does one holding work: freeing it would drop the work unasked
+            if (it->first == shown || (it->second.PageFrame && PageHoldsWork(it->second.PageFrame)))
                 continue;
             // nor one whose analytic is running
             if (it->second.PageFrame && AnalyticRunsUnder(it->second.PageFrame->Widget()))

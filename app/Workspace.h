@@ -115,7 +115,8 @@ protected:
 private:
     void RenamePagesHidden();
     void RemovePage(const QString &key);
-    void EvictTaskPages();
+    // Task pages beyond the count kept go, the oldest first; never the one shown (its node's key).
+    void EvictTaskPages(const QString &shown);
     void ShowVersionPanelFor(const TTreeTask &node);
     void DrawNavigatorItem(QObject *sender, TCanvas *canvas, TOwnerDrawState state, bool &defaultDraw,
                            const TTreeTask &row);

@@ -80,10 +80,11 @@ protected:
     }
     // The program started on the demo database with its settings as they are now: data modules, the main window
     // logged on and shown.
-    void StartProgram(const QString &db, kv::TMainForm *&form)
+    void StartProgram(const QString &db, kv::TMainForm *&form, const QString &user = QStringLiteral("demo"),
+                      const QString &password = QStringLiteral("pw"))
     {
         kv::InstallSessionWorkspaces();
-        kv::SetProgramArguments({QStringLiteral("kolvaren"), QStringLiteral("USER:demo"), QStringLiteral("PASS:pw"),
+        kv::SetProgramArguments({QStringLiteral("kolvaren"), QStringLiteral("USER:") + user, QStringLiteral("PASS:") + password,
                                  QStringLiteral("HOST:") + db});
         CreateModules();
         form = kv::Create<kv::TMainForm>(nullptr);

@@ -41,7 +41,7 @@ public:
             if (!menu || Picked)
                 return;
             for (QAction *a : menu->actions())
-                if (a->text().remove(u'&') == Text) {
+                if (a->text().remove(u'&').section(u'\t', 0, 0) == Text) { // the item's shortcut stands after a tab
                     Picked = true;
                     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
                     return;
