@@ -674,9 +674,20 @@ void TDbDataSet::InternalEdit(int row)
 {
     if (m_refreshOptions.testFlag(roBeforeEdit))
         RefreshCurrentRow();
+    m_checkAtPost = false;
     if (m_lockingMode == lmNone || m_lockingMode == lmLockDelayed)
         return;
-    CheckRow(RowValues(row), m_lockingMode == lmLockImmediate);
+    const bool inTransaction = RequireSession()->InTransaction();
+    try {
+        CheckRow(RowValues(row), m_lockingMode == lmLockImmediate);
+    } catch (const EDbError &e) {
+        // another user holds the row right now (PostgreSQL's check may not wait for its lock): the edit goes on with
+        // what the user types, and the post checks the row as a delayed lock does, refused while it is held and
+        // when it was changed meanwhile; nothing of a transaction was spoilt by the check outside one
+        if (m_lockingMode != lmCheckImmediate || inTransaction || e.SqlState() != QLatin1String("55P03"))
+            throw;
+        m_checkAtPost = true;
+    }
 }
 
 namespace {
@@ -723,7 +734,7 @@ void TDbDataSet::InternalPost(bool inserting, std::vector<QVariant> &values, con
     if (!CanModify())
         Error(QStringLiteral("Cannot modify a read-only dataset"));
     const TOwnWrite own(s, m_commitOnPost);
-    if (!inserting && m_lockingMode == lmLockDelayed)
+    if (!inserting && (m_lockingMode == lmLockDelayed || m_checkAtPost))
         CheckRow(old, false);
     TDbQuery q(s);
     QStringList cols, vars;

@@ -141,6 +141,7 @@ private:
     bool m_countAll = false;
     bool m_commitOnPost = true;
     TLockingMode m_lockingMode = lmCheckImmediate;
+    bool m_checkAtPost = false; // the edit began while another held the row: its post checks the row first
     TRefreshOptions m_refreshOptions;
     int m_readBuffer = 25;
     std::unique_ptr<TDataSource> m_masterSource;

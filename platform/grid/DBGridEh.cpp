@@ -714,7 +714,16 @@ void TDBGridEh::BeginTypedEdit()
     auto *line = qobject_cast<QLineEdit *>(m_openEditor.data());
     const QString typed = line ? line->text() : QString();
     const int at = line ? line->cursorPosition() : 0;
-    ds->Edit();
+    try {
+        ds->Edit();
+    } catch (...) {
+        // the record may not be edited now (another user holds it): said once, after the key that is still being
+        // handled by the editor (a message shown now would close it under that key); the text typed stays, and
+        // the editor's commit tries again
+        if (!std::exchange(m_typedEditRefused, true))
+            QMetaObject::invokeMethod(this, [e = std::current_exception()] { HandleException(e); }, Qt::QueuedConnection);
+        return;
+    }
     m_model->SetPostOnWrite(true);
     if (line && line->text() != typed) {
         line->setText(typed);

@@ -265,6 +265,7 @@ private:
     QPointer<QWidget> m_openEditor; // the last editor the delegate made
     bool m_committing = false;
     bool m_writeRefused = false; // a cell's value refused as its editor closed, not yet followed by a move
+    bool m_typedEditRefused = false; // the open editor's typing could not put its record into edit (said once)
     QList<TColumnEh *> m_columns;
     QList<TColumnEh *> m_sortMarked;
     TGridHeader *m_header = nullptr;

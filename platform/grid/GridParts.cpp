@@ -524,6 +524,7 @@ QWidget *TGridCellDelegate::createEditor(QWidget *parent, const QStyleOptionView
     }
     QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
     m_grid->m_openEditor = w;
+    m_grid->m_typedEditRefused = false;
     if (auto *edit = qobject_cast<QLineEdit *>(w)) {
         QObject::connect(edit, &QLineEdit::textEdited, m_grid, [grid = m_grid] { SafeCall([grid] { grid->BeginTypedEdit(); }); });
         if (c && (c->CharCase != ccNormalEh || c->UpperFirst))

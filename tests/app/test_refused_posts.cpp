@@ -604,9 +604,9 @@ TEST_P(RefusedPosts, TypedValuesAreOnTheScreenOrInTheDatabaseAndARefusalIsSaid)
                                                              : now.Ds->FieldByName(QStringLiteral("PHONE"))->AsString();
             // the grid's editor still open with the text counts: its next post takes the text first
             QLineEdit *editorLeft = where != TWhere::Card && now.Grid ? OpenEditor(now.Grid) : nullptr;
-            const bool kept = editing && (onScreen == phone || (editorLeft && editorLeft->text() == phone) ||
-                                          (where != TWhere::Card && now.Ds->CurrentRow() == typedRow &&
-                                           now.Ds->FieldByName(QStringLiteral("PHONE"))->AsString() == phone));
+            const bool kept = (editorLeft && editorLeft->text() == phone) ||
+                              (editing && (onScreen == phone || (where != TWhere::Card && now.Ds->CurrentRow() == typedRow &&
+                                                                 now.Ds->FieldByName(QStringLiteral("PHONE"))->AsString() == phone)));
             EXPECT_TRUE(stored == phone || kept) << "in the database: " << stored.toStdString() << "; on the screen: "
                                                  << onScreen.toStdString() << "; told: " << told.toStdString();
             // a close asks first, and "Да" posts
