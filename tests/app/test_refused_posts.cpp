@@ -286,6 +286,7 @@ protected:
             StartProgram(Db, F);
         ASSERT_NE(F, nullptr);
         F->resize(1100, 650);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(F->Widget()));
         // one task page kept: another task's page frees this one unless it holds work
         F->SessionStrip->SetCountActiveTask(1);
         Designers = nullptr;
