@@ -6,6 +6,7 @@
 #include "app/TaskPage.h"
 #include "components/ControlBuilders.h"
 #include <QFontMetrics>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include "components/SplitPanels.h"
 #include "components/ToolBar.h"
@@ -153,8 +154,16 @@ void TTaskDesignerFrame::TreeChange(const TTreeTask &node, int openFlag)
         }
     }
     if (stay) {
-        const QScopedValueRollback<bool> staying(m_stayingOnTask, true);
-        TreeFrame->SelectNode(m_taskNodeId);
+        const auto chooseTaskAgain = [this] {
+            const QScopedValueRollback<bool> staying(m_stayingOnTask, true);
+            TreeFrame->SelectNode(m_taskNodeId);
+        };
+        chooseTaskAgain();
+        // the press that chose the other node may select it once more as it ends: the task's node after it
+        QMetaObject::invokeMethod(this, [self = QPointer<TTaskDesignerFrame>(this), chooseTaskAgain] {
+            if (self && self->m_taskFrame)
+                chooseTaskAgain();
+        }, Qt::QueuedConnection);
         return;
     }
     m_nodeId = node.ID;

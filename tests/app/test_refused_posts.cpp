@@ -614,6 +614,11 @@ TEST_P(RefusedPosts, TypedValuesAreOnTheScreenOrInTheDatabaseAndARefusalIsSaid)
             if (Closes(gesture)) {
                 EXPECT_TRUE(asked) << told.toStdString();
             }
+            // the designers' window staying with its task chooses the task's node again
+            if (gesture == TGesture::DesignersOtherTask && now.Whole()) {
+                TTreeNode *chosen = Designers->DesignerFrame->TreeFrame->TreeView->Selected();
+                EXPECT_TRUE(chosen && chosen->Text().startsWith(kActionsTask)) << (chosen ? chosen->Text().toStdString() : "none");
+            }
             // a gesture that posts has its refusal said: the status bar's save, a close answered "Да", and in a
             // grid each one (a click elsewhere leaves a new row, and the card, in edit with the value taken,
             // unposted; so does another task)
