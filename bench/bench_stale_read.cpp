@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <string>
+#include <vector>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -125,8 +127,54 @@ void BM_WriteAfterOthersCommit_PlainLoop(benchmark::State &state)
     state.counters["grown_MB"] = benchmark::Counter(grown / 1048576.0, benchmark::Counter::kAvgIterations);
 }
 
+// The same with the grid's rows kept as the program keeps them: the rest of the read stepped to its end into a
+// plain vector of plain rows (the least a program does that shows its read's rows as they were), then the write.
+void BM_WriteAfterOthersCommit_PlainLoopKeepingRows(benchmark::State &state)
+{
+    struct TRow {
+        sqlite3_int64 id;
+        std::string name;
+        sqlite3_int64 qty;
+    };
+    TFile &f = File(int(state.range(0)));
+    sqlite3 *db = nullptr, *other = nullptr;
+    sqlite3_open_v2(f.path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(f.path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_busy_timeout(other, 10000);
+    double grown = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_stmt *read = nullptr;
+        sqlite3_prepare_v2(db, "select id, name, qty from stale order by id", -1, &read, nullptr);
+        for (int i = 0; i < 100 && sqlite3_step(read) == SQLITE_ROW; ++i) {
+        }
+        OtherCommits(other, ++round);
+        auto rows = std::make_unique<std::vector<TRow>>();
+        const double before = Resident();
+        state.ResumeTiming();
+        while (sqlite3_step(read) == SQLITE_ROW)
+            rows->push_back({sqlite3_column_int64(read, 0),
+                             std::string(reinterpret_cast<const char *>(sqlite3_column_text(read, 1)),
+                                         size_t(sqlite3_column_bytes(read, 1))),
+                             sqlite3_column_int64(read, 2)});
+        sqlite3_reset(read);
+        sqlite3_exec(db, "begin immediate; update stale set name = 'written' where id = 2; commit;", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        grown += Resident() - before;
+        rows.reset();
+        sqlite3_finalize(read);
+        state.ResumeTiming();
+    }
+    sqlite3_close_v2(other);
+    sqlite3_close_v2(db);
+    state.counters["grown_MB"] = benchmark::Counter(grown / 1048576.0, benchmark::Counter::kAvgIterations);
+}
+
 BENCHMARK(BM_WriteAfterOthersCommit_Program)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAfterOthersCommit_PlainLoop)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAfterOthersCommit_PlainLoopKeepingRows)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
