@@ -80,7 +80,7 @@ void InstallDbReadProgress()
             notice->setMargin(10);
         }
         // painted at once: the write holds the window's thread, as any statement does, until it is done
-        notice->setText(QStringLiteral("Перед записью дочитываются открытые таблицы.\nПрочитано строк: %1")
+        notice->setText(QStringLiteral("Дочитываются открытые таблицы.\nПрочитано строк: %1")
                             .arg(QLocale(QLocale::Russian).toString(rows)));
         notice->adjustSize();
         const QWidget *parent = notice->parentWidget();

@@ -103,9 +103,9 @@ protected:
     TDbConnection *m_connection;
 };
 
-// How far a long read into memory has come (the rest of the reads a write has to end first): the hook set with
-// SetDbReadProgressHook is told the rows read once the read has taken a while, a few times a second after, and
-// once more, with over, when it ends.
+// How far a long read into memory has come (the rest of the reads a write or a rollback has to end first): the
+// hook set with SetDbReadProgressHook is told the rows read once the read has taken a while, a few times a second
+// after, and once more, with over, when it ends.
 class TDbReadProgress {
 public:
     TDbReadProgress();
@@ -153,7 +153,7 @@ public:
     // Reads to their end (into memory) the cursors but `except` that hold a read snapshot, so that the
     // connection reaches the database as it is now; false when none did.
     bool FinishReads(const TDbCursor *except);
-    // The progress of the reads FinishReads is ending (null at other times).
+    // The progress of the reads FinishReads or BufferCursors is ending (null at other times).
     TDbReadProgress *ReadProgress() const { return m_progress; }
 
     // The connection takes the open handle over and closes it when it goes.
@@ -166,6 +166,8 @@ protected:
     const std::set<TDbCursor *> &Cursors() const { return m_cursors; }
 
 private:
+    // Runs work with its reads' progress told (ReadProgress).
+    void WithReadProgress(const std::function<void()> &work);
     std::set<TDbCursor *> m_cursors;
     TDbReadProgress *m_progress = nullptr;
 };

@@ -48,13 +48,15 @@ void TDbConnection::ReleaseCursors()
 
 void TDbConnection::BufferCursors()
 {
-    for (TDbCursor *c : m_cursors) {
-        try {
-            c->BeforeRollback();
-        } catch (const EDbError &) {
-            // the cursor keeps its error for its owner; the rollback goes on
+    WithReadProgress([this] {
+        for (TDbCursor *c : m_cursors) {
+            try {
+                c->BeforeRollback();
+            } catch (const EDbError &) {
+                // the cursor keeps its error for its owner; the rollback goes on
+            }
         }
-    }
+    });
 }
 
 namespace {
@@ -97,22 +99,29 @@ void TDbReadProgress::Rows(qint64 more)
     ReadProgressHook()(m_rows, false);
 }
 
-bool TDbConnection::FinishReads(const TDbCursor *except)
+void TDbConnection::WithReadProgress(const std::function<void()> &work)
 {
     TDbReadProgress progress;
     m_progress = &progress;
     const auto over = qScopeGuard([this] { m_progress = nullptr; });
+    work();
+}
+
+bool TDbConnection::FinishReads(const TDbCursor *except)
+{
     bool finished = false;
-    for (TDbCursor *c : m_cursors) {
-        if (c == except || !c->HoldsReadSnapshot())
-            continue;
-        finished = true;
-        try {
-            c->FetchAll();
-        } catch (const EDbError &) {
-            // the cursor keeps its error for its owner; the read is over all the same
+    WithReadProgress([&] {
+        for (TDbCursor *c : m_cursors) {
+            if (c == except || !c->HoldsReadSnapshot())
+                continue;
+            finished = true;
+            try {
+                c->FetchAll();
+            } catch (const EDbError &) {
+                // the cursor keeps its error for its owner; the read is over all the same
+            }
         }
-    }
+    });
     return finished;
 }
 
