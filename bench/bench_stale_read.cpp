@@ -1,9 +1,8 @@
 // A write after another program has committed, while a long read of the same session stands between rows (a
 // grid of 10,000 to 1,000,000 rows read in its first block): the time of the write and what it adds to the
-// process's memory, beside a plain loop of the engine's C API doing the least the engine needs (the read ended,
-// the write done). The program reads the rest of the read into memory first (TDbConnection::FinishReads), so that
-// the rows the grid shows later stay those of the state it began with: the time and the memory grow with the rows
-// not yet read.
+// process's memory, beside plain loops of the engine's C API. The program reads the rest of the read into memory
+// first (TDbConnection::FinishReads), so that the rows the grid shows later stay those of the state it began with:
+// its peer is the plain loop that keeps those rows too; the loop that drops the read shows the engine's least.
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 
@@ -96,40 +95,10 @@ void BM_WriteAfterOthersCommit_Program(benchmark::State &state)
     state.counters["grown_MB"] = benchmark::Counter(grown / 1048576.0, benchmark::Counter::kAvgIterations);
 }
 
-void BM_WriteAfterOthersCommit_PlainLoop(benchmark::State &state)
-{
-    TFile &f = File(int(state.range(0)));
-    sqlite3 *db = nullptr, *other = nullptr;
-    sqlite3_open_v2(f.path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_open_v2(f.path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(db, 10000);
-    sqlite3_busy_timeout(other, 10000);
-    double grown = 0;
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sqlite3_stmt *read = nullptr;
-        sqlite3_prepare_v2(db, "select id, name, qty from stale order by id", -1, &read, nullptr);
-        for (int i = 0; i < 100 && sqlite3_step(read) == SQLITE_ROW; ++i) {
-        }
-        OtherCommits(other, ++round);
-        const double before = Resident();
-        state.ResumeTiming();
-        sqlite3_reset(read); // the least: the read ends where it stands
-        sqlite3_exec(db, "begin immediate; update stale set name = 'written' where id = 2; commit;", nullptr, nullptr, nullptr);
-        state.PauseTiming();
-        grown += Resident() - before;
-        sqlite3_finalize(read);
-        state.ResumeTiming();
-    }
-    sqlite3_close_v2(other);
-    sqlite3_close_v2(db);
-    state.counters["grown_MB"] = benchmark::Counter(grown / 1048576.0, benchmark::Counter::kAvgIterations);
-}
-
-// The same with the grid's rows kept as the program keeps them: the rest of the read stepped to its end into a
-// plain vector of plain rows (the least a program does that shows its read's rows as they were), then the write.
-void BM_WriteAfterOthersCommit_PlainLoopKeepingRows(benchmark::State &state)
+// The plain peers: the engine's C API on two connections of their own. The least the engine needs ends the read
+// where it stands; a plain program that shows its read's rows as they were steps the rest of the read into a vector
+// of plain rows first, as the program keeps them.
+void PlainLoop(benchmark::State &state, bool keepRows)
 {
     struct TRow {
         sqlite3_int64 id;
@@ -154,7 +123,7 @@ void BM_WriteAfterOthersCommit_PlainLoopKeepingRows(benchmark::State &state)
         auto rows = std::make_unique<std::vector<TRow>>();
         const double before = Resident();
         state.ResumeTiming();
-        while (sqlite3_step(read) == SQLITE_ROW)
+        while (keepRows && sqlite3_step(read) == SQLITE_ROW)
             rows->push_back({sqlite3_column_int64(read, 0),
                              std::string(reinterpret_cast<const char *>(sqlite3_column_text(read, 1)),
                                          size_t(sqlite3_column_bytes(read, 1))),
@@ -171,6 +140,9 @@ void BM_WriteAfterOthersCommit_PlainLoopKeepingRows(benchmark::State &state)
     sqlite3_close_v2(db);
     state.counters["grown_MB"] = benchmark::Counter(grown / 1048576.0, benchmark::Counter::kAvgIterations);
 }
+
+void BM_WriteAfterOthersCommit_PlainLoop(benchmark::State &state) { PlainLoop(state, false); }
+void BM_WriteAfterOthersCommit_PlainLoopKeepingRows(benchmark::State &state) { PlainLoop(state, true); }
 
 BENCHMARK(BM_WriteAfterOthersCommit_Program)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAfterOthersCommit_PlainLoop)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
