@@ -18,13 +18,18 @@
 #include "platform/core/Notifier.h"
 #include "platform/db/DbErrors.h"
 #include "platform/db/DbPasswordCheck.h"
+#include "platform/db/DbDriver.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ui/UiClasses.h"
 #include "services/ExcelClasses.h"
 #include "services/ReportClasses.h"
 #include "taskmodel/TaskModelClasses.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
 #include <QMessageBox>
 #include <QThread>
 #include <vector>
@@ -51,6 +56,40 @@ void InstallDbBusyCursor()
 }
 
 } // namespace
+
+void InstallDbReadProgress()
+{
+    SetDbReadProgressHook([](qint64 rows, bool over) {
+        static QPointer<QLabel> notice;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            return;
+        if (over) {
+            delete notice.data();
+            return;
+        }
+        if (!notice) {
+            QWidget *window = QApplication::activeWindow();
+            if (!window && Application()->MainForm())
+                window = Application()->MainForm()->Widget();
+            if (!window)
+                return;
+            notice = new QLabel(window);
+            notice->setObjectName(QStringLiteral("ReadProgressNotice"));
+            notice->setFrameShape(QFrame::Box);
+            notice->setAutoFillBackground(true);
+            notice->setMargin(10);
+        }
+        // painted at once: the write holds the window's thread, as any statement does, until it is done
+        notice->setText(QStringLiteral("Дочитываются открытые таблицы.\nПрочитано строк: %1")
+                            .arg(QLocale(QLocale::Russian).toString(rows)));
+        notice->adjustSize();
+        const QWidget *parent = notice->parentWidget();
+        notice->move((parent->width() - notice->width()) / 2, (parent->height() - notice->height()) / 2);
+        notice->raise();
+        notice->show();
+        notice->repaint();
+    });
+}
 
 void InstallErrorPresenter()
 {
@@ -120,6 +159,7 @@ int RunInteractive()
         // each session tab hosts the navigator workspace
         InstallSessionWorkspaces();
         InstallDbBusyCursor();
+        InstallDbReadProgress();
         mainForm = Application()->CreateForm<TMainForm>();
         Application()->SetMainForm(mainForm);
         Application()->Run();
@@ -128,6 +168,7 @@ int RunInteractive()
         rc = 1;
     }
     SetDbBusyHook({});
+    SetDbReadProgressHook({});
     // the main window first, so it may use both data modules while it goes
     if (mainForm)
         Free(mainForm);

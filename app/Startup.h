@@ -17,5 +17,8 @@ int RunInteractive();
 // Errors that escape a handler reach the user as a message box; a database error the user meets in daily
 // work as a Russian sentence, the database's own text in the box's details.
 void InstallErrorPresenter();
+// A write or a rollback that has to read the rest of the open grids first (on SQLite: another program committed
+// while they stood in their first rows) says, over the window the user works in, how many rows it has read.
+void InstallDbReadProgress();
 
 } // namespace kv

@@ -1,9 +1,8 @@
 // A write after another program has committed, while a long read of the same session stands between rows (a
 // grid of 10,000 to 1,000,000 rows read in its first block): the time of the write and what it adds to the
-// process's memory, beside a plain loop of the engine's C API doing the least the engine needs (the read ended,
-// the write done). The program reads the rest of the read into memory first (TDbConnection::FinishReads), so that
-// the rows the grid shows later stay those of the state it began with: the time and the memory grow with the rows
-// not yet read.
+// process's memory, beside plain loops of the engine's C API. The program reads the rest of the read into memory
+// first (TDbConnection::FinishReads), so that the rows the grid shows later stay those of the state it began with:
+// its peer is the plain loop that keeps those rows too; the loop that drops the read shows the engine's least.
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 
@@ -12,6 +11,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <string>
+#include <vector>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -94,8 +95,16 @@ void BM_WriteAfterOthersCommit_Program(benchmark::State &state)
     state.counters["grown_MB"] = benchmark::Counter(grown / 1048576.0, benchmark::Counter::kAvgIterations);
 }
 
-void BM_WriteAfterOthersCommit_PlainLoop(benchmark::State &state)
+// The plain peers: the engine's C API on two connections of their own. The least the engine needs ends the read
+// where it stands; a plain program that shows its read's rows as they were steps the rest of the read into a vector
+// of plain rows first, as the program keeps them.
+void PlainLoop(benchmark::State &state, bool keepRows)
 {
+    struct TRow {
+        sqlite3_int64 id;
+        std::string name;
+        sqlite3_int64 qty;
+    };
     TFile &f = File(int(state.range(0)));
     sqlite3 *db = nullptr, *other = nullptr;
     sqlite3_open_v2(f.path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -111,12 +120,19 @@ void BM_WriteAfterOthersCommit_PlainLoop(benchmark::State &state)
         for (int i = 0; i < 100 && sqlite3_step(read) == SQLITE_ROW; ++i) {
         }
         OtherCommits(other, ++round);
+        auto rows = std::make_unique<std::vector<TRow>>();
         const double before = Resident();
         state.ResumeTiming();
-        sqlite3_reset(read); // the least: the read ends where it stands
+        while (keepRows && sqlite3_step(read) == SQLITE_ROW)
+            rows->push_back({sqlite3_column_int64(read, 0),
+                             std::string(reinterpret_cast<const char *>(sqlite3_column_text(read, 1)),
+                                         size_t(sqlite3_column_bytes(read, 1))),
+                             sqlite3_column_int64(read, 2)});
+        sqlite3_reset(read);
         sqlite3_exec(db, "begin immediate; update stale set name = 'written' where id = 2; commit;", nullptr, nullptr, nullptr);
         state.PauseTiming();
         grown += Resident() - before;
+        rows.reset();
         sqlite3_finalize(read);
         state.ResumeTiming();
     }
@@ -125,8 +141,12 @@ void BM_WriteAfterOthersCommit_PlainLoop(benchmark::State &state)
     state.counters["grown_MB"] = benchmark::Counter(grown / 1048576.0, benchmark::Counter::kAvgIterations);
 }
 
+void BM_WriteAfterOthersCommit_PlainLoop(benchmark::State &state) { PlainLoop(state, false); }
+void BM_WriteAfterOthersCommit_PlainLoopKeepingRows(benchmark::State &state) { PlainLoop(state, true); }
+
 BENCHMARK(BM_WriteAfterOthersCommit_Program)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAfterOthersCommit_PlainLoop)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAfterOthersCommit_PlainLoopKeepingRows)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

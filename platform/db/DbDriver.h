@@ -5,7 +5,9 @@
 #include "platform/db/DbTypes.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -101,6 +103,26 @@ protected:
     TDbConnection *m_connection;
 };
 
+// How far a long read into memory has come (the rest of the reads a write or a rollback has to end first): the
+// hook set with SetDbReadProgressHook is told the rows read once the read has taken a while, a few times a second
+// after, and once more, with over, when it ends.
+class TDbReadProgress {
+public:
+    TDbReadProgress();
+    ~TDbReadProgress();
+    TDbReadProgress(const TDbReadProgress &) = delete;
+    TDbReadProgress &operator=(const TDbReadProgress &) = delete;
+    void Rows(qint64 more);
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_rows = 0;
+    qint64 m_told = -1; // when the hook was last told, -1 before
+};
+void SetDbReadProgressHook(std::function<void(qint64 rows, bool over)> hook);
+// How long such a read goes on before it is told (tests set 0).
+void SetDbReadProgressDelayMs(int milliseconds);
+
 class TDbConnection {
 public:
     virtual ~TDbConnection();
@@ -131,6 +153,8 @@ public:
     // Reads to their end (into memory) the cursors but `except` that hold a read snapshot, so that the
     // connection reaches the database as it is now; false when none did.
     bool FinishReads(const TDbCursor *except);
+    // The progress of the reads FinishReads or BufferCursors is ending (null at other times).
+    TDbReadProgress *ReadProgress() const { return m_progress; }
 
     // The connection takes the open handle over and closes it when it goes.
     static std::unique_ptr<TDbConnection> CreateSqlite(void *sqliteHandle);
@@ -142,7 +166,10 @@ protected:
     const std::set<TDbCursor *> &Cursors() const { return m_cursors; }
 
 private:
+    // Runs work with its reads' progress told (ReadProgress).
+    void WithReadProgress(const std::function<void()> &work);
     std::set<TDbCursor *> m_cursors;
+    TDbReadProgress *m_progress = nullptr;
 };
 
 // Each engine's side of a session's log-on, beside its driver: opens the session's database through the

@@ -2,12 +2,16 @@
 #include "platform/db/DbSession.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringEncoder>
 #include <sqlite3.h>
 
+#include <cstring>
+#include <deque>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 namespace kv {
@@ -44,28 +48,80 @@ void TDbConnection::ReleaseCursors()
 
 void TDbConnection::BufferCursors()
 {
-    for (TDbCursor *c : m_cursors) {
-        try {
-            c->BeforeRollback();
-        } catch (const EDbError &) {
-            // the cursor keeps its error for its owner; the rollback goes on
+    WithReadProgress([this] {
+        for (TDbCursor *c : m_cursors) {
+            try {
+                c->BeforeRollback();
+            } catch (const EDbError &) {
+                // the cursor keeps its error for its owner; the rollback goes on
+            }
         }
+    });
+}
+
+namespace {
+
+std::function<void(qint64, bool)> &ReadProgressHook()
+{
+    static std::function<void(qint64, bool)> hook;
+    return hook;
+}
+
+int g_readProgressDelayMs = 200;
+
+} // namespace
+
+void SetDbReadProgressHook(std::function<void(qint64 rows, bool over)> hook) { ReadProgressHook() = std::move(hook); }
+
+void SetDbReadProgressDelayMs(int milliseconds) { g_readProgressDelayMs = std::max(0, milliseconds); }
+
+TDbReadProgress::TDbReadProgress() { m_clock.start(); }
+
+TDbReadProgress::~TDbReadProgress()
+{
+    if (m_told < 0 || !ReadProgressHook())
+        return;
+    try {
+        ReadProgressHook()(m_rows, true);
+    } catch (...) {
+        // what shows the progress does not end the read's caller
     }
+}
+
+void TDbReadProgress::Rows(qint64 more)
+{
+    m_rows += more;
+    const qint64 now = m_clock.elapsed();
+    // told once the read has taken a while, then a few times a second: never half a second without a word
+    if (now < g_readProgressDelayMs || (m_told >= 0 && now - m_told < 100) || !ReadProgressHook())
+        return;
+    m_told = now;
+    ReadProgressHook()(m_rows, false);
+}
+
+void TDbConnection::WithReadProgress(const std::function<void()> &work)
+{
+    TDbReadProgress progress;
+    m_progress = &progress;
+    const auto over = qScopeGuard([this] { m_progress = nullptr; });
+    work();
 }
 
 bool TDbConnection::FinishReads(const TDbCursor *except)
 {
     bool finished = false;
-    for (TDbCursor *c : m_cursors) {
-        if (c == except || !c->HoldsReadSnapshot())
-            continue;
-        finished = true;
-        try {
-            c->FetchAll();
-        } catch (const EDbError &) {
-            // the cursor keeps its error for its owner; the read is over all the same
+    WithReadProgress([&] {
+        for (TDbCursor *c : m_cursors) {
+            if (c == except || !c->HoldsReadSnapshot())
+                continue;
+            finished = true;
+            try {
+                c->FetchAll();
+            } catch (const EDbError &) {
+                // the cursor keeps its error for its owner; the read is over all the same
+            }
         }
-    }
+    });
     return finished;
 }
 
@@ -261,6 +317,157 @@ private:
     quint64 m_clock = 0;
 };
 
+// The rest of a read kept in memory as the engine gave it: per value its type and its bytes, rows one after the
+// other in blocks that are freed as the cursor moves past them, so that it never holds more than the rows left
+// (a list of variants took five times the room and most of the time).
+class SqliteRowStore {
+public:
+    struct Value {
+        int type = SQLITE_NULL;
+        qint64 i = 0;
+        double f = 0;
+        const char *p = nullptr;
+        int n = 0;
+    };
+
+    void Clear()
+    {
+        m_blocks.clear();
+        m_count = 0;
+        m_at = 0;
+        m_row.clear();
+    }
+    qint64 Count() const { return m_count; }
+
+    // Keeps the statement's current row.
+    void Append(sqlite3_stmt *st, int columns)
+    {
+        m_new.resize(size_t(columns));
+        size_t need = 0;
+        for (int c = 0; c < columns; ++c) {
+            Value &v = m_new[size_t(c)];
+            v.type = sqlite3_column_type(st, c);
+            switch (v.type) {
+            case SQLITE_INTEGER: v.i = sqlite3_column_int64(st, c); need += 9; break;
+            case SQLITE_FLOAT: v.f = sqlite3_column_double(st, c); need += 9; break;
+            case SQLITE_BLOB:
+            case SQLITE_TEXT:
+                v.p = v.type == SQLITE_BLOB ? static_cast<const char *>(sqlite3_column_blob(st, c))
+                                            : reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                v.n = sqlite3_column_bytes(st, c);
+                need += 5 + size_t(v.n);
+                break;
+            default: v.type = SQLITE_NULL; need += 1; break;
+            }
+        }
+        if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < need) {
+            Block b;
+            b.size = std::max(need, kBlockBytes);
+            b.data.reset(new char[b.size]);
+            m_blocks.push_back(std::move(b));
+        }
+        Block &b = m_blocks.back();
+        char *out = b.data.get() + b.used;
+        for (const Value &v : m_new) {
+            *out++ = char(v.type);
+            switch (v.type) {
+            case SQLITE_INTEGER: std::memcpy(out, &v.i, 8); out += 8; break;
+            case SQLITE_FLOAT: std::memcpy(out, &v.f, 8); out += 8; break;
+            case SQLITE_BLOB:
+            case SQLITE_TEXT: {
+                const quint32 n = quint32(v.n);
+                std::memcpy(out, &n, 4);
+                if (n)
+                    std::memcpy(out + 4, v.p, n);
+                out += 4 + n;
+                break;
+            }
+            default: break;
+            }
+        }
+        b.used = size_t(out - b.data.get());
+        ++m_count;
+    }
+
+    // Stands on the first row kept; false when there is none.
+    bool First(int columns)
+    {
+        m_columns = columns;
+        m_at = 0;
+        return Load();
+    }
+    // The next row; false past the last (the blocks are all freed then).
+    bool Next()
+    {
+        m_at = m_end;
+        if (!m_blocks.empty() && m_at >= m_blocks.front().used) {
+            m_blocks.pop_front();
+            m_at = 0;
+        }
+        return Load();
+    }
+    Value At(int c) const
+    {
+        Value v;
+        const char *p = m_row[size_t(c)];
+        v.type = *p++;
+        switch (v.type) {
+        case SQLITE_INTEGER: std::memcpy(&v.i, p, 8); break;
+        case SQLITE_FLOAT: std::memcpy(&v.f, p, 8); break;
+        case SQLITE_BLOB:
+        case SQLITE_TEXT: {
+            quint32 n;
+            std::memcpy(&n, p, 4);
+            v.n = int(n);
+            v.p = p + 4;
+            break;
+        }
+        default: break;
+        }
+        return v;
+    }
+
+private:
+    bool Load()
+    {
+        m_row.clear();
+        if (m_blocks.empty() || m_at >= m_blocks.front().used)
+            return false;
+        const char *p = m_blocks.front().data.get() + m_at;
+        for (int c = 0; c < m_columns; ++c) {
+            m_row.push_back(p);
+            switch (*p++) {
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT: p += 8; break;
+            case SQLITE_BLOB:
+            case SQLITE_TEXT: {
+                quint32 n;
+                std::memcpy(&n, p, 4);
+                p += 4 + n;
+                break;
+            }
+            default: break;
+            }
+        }
+        m_end = size_t(p - m_blocks.front().data.get());
+        return true;
+    }
+
+    struct Block {
+        std::unique_ptr<char[]> data;
+        size_t used = 0;
+        size_t size = 0;
+    };
+    static constexpr size_t kBlockBytes = 256 * 1024;
+    std::deque<Block> m_blocks;
+    qint64 m_count = 0;
+    int m_columns = 0;
+    size_t m_at = 0;  // the current row's start in the first block
+    size_t m_end = 0; // and its end
+    std::vector<const char *> m_row;
+    std::vector<Value> m_new;
+};
+
 class SqliteCursor final : public TDbCursor {
 public:
     SqliteCursor(TDbConnection *c, sqlite3 *db, SqliteStatements *kept, const QString &sql)
@@ -296,7 +503,7 @@ public:
     {
         CheckLive();
         m_buffered = false;
-        m_rows.clear();
+        m_store.Clear();
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
         if (m_texts.size() < binds.size())
@@ -358,7 +565,7 @@ public:
         // prepared when the cursor was made: its columns and their declared types are known, nothing is stepped
         CheckLive();
         m_buffered = false;
-        m_rows.clear();
+        m_store.Clear();
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
         m_fetched = 0;
@@ -403,8 +610,7 @@ public:
         if (m_eof)
             return;
         if (m_buffered) {
-            ++m_row;
-            m_eof = m_row >= int(m_rows.size());
+            m_eof = !m_store.Next();
             return;
         }
         CheckLive();
@@ -416,65 +622,62 @@ public:
         if (m_eof || c < 0 || c >= m_columns)
             return true;
         if (m_buffered)
-            return !m_rows[m_row][c].isValid();
+            return m_store.At(c).type == SQLITE_NULL;
         return sqlite3_column_type(m_stmt, c) == SQLITE_NULL;
     }
     QVariant Value(int c) const override
     {
         if (m_eof || c < 0 || c >= m_columns)
             return {};
-        if (m_buffered)
-            return m_rows[m_row][c];
-        return Read(c);
+        return ValueOf(RawAt(c), c);
     }
     qint64 RowsAffected() const override { return m_columns == 0 ? m_changes : m_fetched; }
 
     bool IntegerAt(int c, qint64 *out) const override
     {
-        if (m_buffered || m_eof || c < 0 || c >= m_columns)
+        if (m_eof || c < 0 || c >= m_columns)
             return false;
-        const int t = sqlite3_column_type(m_stmt, c);
-        if (t != SQLITE_INTEGER && t != SQLITE_NULL)
+        const SqliteRowStore::Value v = RawAt(c);
+        if (v.type != SQLITE_INTEGER && v.type != SQLITE_NULL)
             return false;
-        *out = sqlite3_column_int64(m_stmt, c);
+        *out = v.i;
         return true;
     }
     bool FloatAt(int c, double *out) const override
     {
-        if (m_buffered || m_eof || c < 0 || c >= m_columns)
+        if (m_eof || c < 0 || c >= m_columns)
             return false;
-        const int t = sqlite3_column_type(m_stmt, c);
-        if (t != SQLITE_INTEGER && t != SQLITE_FLOAT && t != SQLITE_NULL)
+        const SqliteRowStore::Value v = RawAt(c);
+        if (v.type != SQLITE_INTEGER && v.type != SQLITE_FLOAT && v.type != SQLITE_NULL)
             return false;
-        *out = sqlite3_column_double(m_stmt, c);
+        *out = v.type == SQLITE_INTEGER ? double(v.i) : v.f;
         return true;
     }
     bool StringAt(int c, QString *out) const override
     {
-        if (m_buffered || m_eof || c < 0 || c >= m_columns)
+        if (m_eof || c < 0 || c >= m_columns)
             return false;
-        const int t = sqlite3_column_type(m_stmt, c);
-        if (t == SQLITE_NULL) {
+        const SqliteRowStore::Value v = RawAt(c);
+        if (v.type == SQLITE_NULL) {
             *out = QString();
             return true;
         }
-        if (t != SQLITE_TEXT || m_decl[c] != otString)
+        if (v.type != SQLITE_TEXT || m_decl[c] != otString)
             return false;
-        const char *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
-        *out = QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, c));
+        *out = QString::fromUtf8(v.p, v.n);
         return true;
     }
 
     void CellAt(int c, TDbCell *out) const override
     {
         out->kind = TDbCell::Other;
-        if (m_buffered || m_eof || c < 0 || c >= m_columns)
+        if (m_eof || c < 0 || c >= m_columns)
             return;
         ReadCell(c, out);
     }
     void RowCells(TDbCell *out, int count) const override
     {
-        const int n = m_buffered || m_eof ? 0 : std::min(count, m_columns);
+        const int n = m_eof ? 0 : std::min(count, m_columns);
         for (int c = 0; c < n; ++c)
             ReadCell(c, out + c);
         for (int c = std::max(n, 0); c < count; ++c)
@@ -487,29 +690,27 @@ public:
     Q_ALWAYS_INLINE void ReadCell(int c, TDbCell *out) const
     {
         out->kind = TDbCell::Other;
-        sqlite3_value *v = sqlite3_column_value(m_stmt, c);
-        switch (sqlite3_value_type(v)) {
+        const SqliteRowStore::Value v = RawAt(c);
+        switch (v.type) {
         case SQLITE_NULL: out->kind = TDbCell::Null; break;
         case SQLITE_INTEGER:
             out->kind = TDbCell::Integer;
-            out->i = sqlite3_value_int64(v);
+            out->i = v.i;
             break;
         case SQLITE_FLOAT:
             out->kind = TDbCell::Float;
-            out->f = sqlite3_value_double(v);
+            out->f = v.f;
             break;
         case SQLITE_BLOB: break;
         default: {
-            const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
-            const int n = sqlite3_value_bytes(v);
-            if (!p)
-                break; // out of memory: Read reports it
+            if (!v.p)
+                break; // out of memory: ValueOf gives an empty text
             // a text that Read would take for a date stays with Read
-            if (n >= 10 && n <= 26 && p[4] == '-' && m_decl[c] != otString)
+            if (v.n >= 10 && v.n <= 26 && v.p[4] == '-' && m_decl[c] != otString)
                 break;
             out->kind = TDbCell::Utf8;
-            out->text = p;
-            out->length = n;
+            out->text = v.p;
+            out->length = v.n;
             break;
         }
         }
@@ -519,21 +720,20 @@ public:
     {
         if (m_buffered || m_columns == 0)
             return;
-        std::vector<QVariantList> rows;
-        while (!m_eof) {
-            QVariantList r;
-            r.reserve(m_columns);
-            for (int c = 0; c < m_columns; ++c) {
+        // an undeclared column's type is judged from the first row, while it is the statement's
+        if (!m_eof)
+            for (int c = 0; c < m_columns; ++c)
                 ColumnType(c);
-                r.append(Read(c));
-            }
-            rows.push_back(std::move(r));
+        m_store.Clear();
+        TDbReadProgress *progress = m_connection ? m_connection->ReadProgress() : nullptr;
+        while (!m_eof) {
+            m_store.Append(m_stmt, m_columns);
             Step();
+            if (progress && (m_store.Count() & 1023) == 0)
+                progress->Rows(1024);
         }
-        m_rows = std::move(rows);
         m_buffered = true;
-        m_row = 0;
-        m_eof = m_rows.empty();
+        m_eof = !m_store.First(m_columns);
     }
 
     void Release() override
@@ -602,27 +802,46 @@ private:
         }
     }
 
-    QVariant Read(int c) const
+    // The current row's value in column c, from the statement or from the rows kept.
+    Q_ALWAYS_INLINE SqliteRowStore::Value RawAt(int c) const
     {
-        switch (sqlite3_column_type(m_stmt, c)) {
-        case SQLITE_NULL: return {};
-        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(m_stmt, c)));
-        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, c));
-        case SQLITE_BLOB: {
-            const void *p = sqlite3_column_blob(m_stmt, c);
-            return QVariant(QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(m_stmt, c)));
+        if (m_buffered)
+            return m_store.At(c);
+        SqliteRowStore::Value v;
+        sqlite3_value *sv = sqlite3_column_value(m_stmt, c);
+        v.type = sqlite3_value_type(sv);
+        switch (v.type) {
+        case SQLITE_INTEGER: v.i = sqlite3_value_int64(sv); break;
+        case SQLITE_FLOAT: v.f = sqlite3_value_double(sv); break;
+        case SQLITE_BLOB:
+            v.p = static_cast<const char *>(sqlite3_value_blob(sv));
+            v.n = sqlite3_value_bytes(sv);
+            break;
+        case SQLITE_TEXT:
+            v.p = reinterpret_cast<const char *>(sqlite3_value_text(sv));
+            v.n = sqlite3_value_bytes(sv);
+            break;
+        default: v.type = SQLITE_NULL; break;
         }
+        return v;
+    }
+
+    QVariant ValueOf(const SqliteRowStore::Value &v, int c) const
+    {
+        switch (v.type) {
+        case SQLITE_NULL: return {};
+        case SQLITE_INTEGER: return QVariant(qlonglong(v.i));
+        case SQLITE_FLOAT: return QVariant(v.f);
+        case SQLITE_BLOB: return QVariant(QByteArray(v.n ? v.p : nullptr, v.n));
         default: {
-            const char *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
-            const int n = sqlite3_column_bytes(m_stmt, c);
             // dates are stored as ISO texts: declared date columns, and untyped expressions whose
             // text has exactly that form, read as date-times
-            if (n >= 10 && n <= 26 && p[4] == '-' && m_decl[c] != otString) {
+            if (v.n >= 10 && v.n <= 26 && v.p[4] == '-' && m_decl[c] != otString) {
                 QDateTime dt;
-                if (ParseDbDateTime(p, n, &dt))
+                if (ParseDbDateTime(v.p, v.n, &dt))
                     return QVariant(dt);
             }
-            return QVariant(QString::fromUtf8(p, n));
+            return QVariant(QString::fromUtf8(v.p, v.n));
         }
         }
     }
@@ -639,8 +858,7 @@ private:
     qint64 m_fetched = 0;
     qint64 m_changes = 0;
     bool m_buffered = false;
-    std::vector<QVariantList> m_rows;
-    int m_row = 0;
+    SqliteRowStore m_store; // the rest of the read, once it is in memory
     std::vector<QByteArray> m_texts; // the UTF-8 of the short text binds, by position, bound in place
     static constexpr qsizetype kKeptTextSize = 1024; // longer texts are not held between runs
 };

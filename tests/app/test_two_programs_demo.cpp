@@ -9,17 +9,23 @@
 
 #include "app/DesignerForm.h"
 #include "app/ProgramHost.h"
+#include "app/Startup.h"
 #include "components/LogonDialog.h"
 #include "controls/TaskActions.h"
 #include "app/Navigator.h"
 #include "foundation/TaskScripts.h"
 #include "inspector/ClassInspector.h"
+#include "platform/db/DbDriver.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/TaskDataSet.h"
 #include "tests/designer/DesignerAnswers.h"
+#include "tests/common/SqliteShell.h"
 
+#include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
 #include <iostream>
 #include <string>
 
@@ -186,6 +192,69 @@ TEST_F(TwoProgramsOnTheDemoTest, TheSecondProgramsSaveNeverWedgesTheFirst)
     phones.Execute();
     EXPECT_EQ(phones.FieldAsInteger(0), 2);
     Free(designers);
+    Free(f);
+    FreeModules();
+}
+
+// Another program commits while the customers' grid of "Действия и редакторы" stands in its first block of
+// thousands of rows. The phone the user types into the card is posted at once: the rest of the grid's read goes
+// into memory first, and meanwhile how far it is stands over the window; then the notice is gone and the grid reads
+// on with every row it began with.
+TEST_F(TwoProgramsOnTheDemoTest, APostAfterAnotherProgramsCommitReadsTheGridOnAndSaysHowFar)
+{
+    QString db;
+    TMainForm *f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
+    f->resize(1100, 650);
+    kvtest::Shell(db, QStringLiteral("insert into demo_customers (id, name, city_id, phone) select i, 'Клиент ' || i, 1, "
+                                     "'+7 900 ' || i from (with recursive s(i) as (select 501 union all select i + 1 "
+                                     "from s where i < 6000) select i from s) n"));
+    InstallDbReadProgress();
+    SetDbReadProgressDelayMs(0);
+    const auto restore = qScopeGuard([] {
+        SetDbReadProgressHook({});
+        SetDbReadProgressDelayMs(200);
+    });
+    struct TNoticePaints : QObject {
+        QStringList texts;
+        QList<QWidget *> windows;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && o->objectName() == QStringLiteral("ReadProgressNotice"))
+                if (auto *label = qobject_cast<QLabel *>(o)) {
+                    texts << label->text();
+                    windows << label->window();
+                }
+            return false;
+        }
+    } paints;
+    qApp->installEventFilter(&paints);
+    const auto unfilter = qScopeGuard([&] { qApp->removeEventFilter(&paints); });
+
+    TTaskPage *page = OpenTask(f, QStringLiteral("Действия и редакторы"));
+    ASSERT_NE(page, nullptr) << Shown.join(u'|').toStdString();
+    auto *customers = qobject_cast<TTaskDataSet *>(page->LiveObject(3));
+    ASSERT_TRUE(customers && customers->Active());
+    ASSERT_FALSE(customers->AllFetched()) << "the grid is read in blocks";
+    kvtest::Shell(db, QStringLiteral("update demo_customers set phone = 'их' where id = 5000"));
+
+    auto *save = qobject_cast<TTaskAction *>(page->LiveObject(23)); // the status bar's "Сохранить карточку"
+    ASSERT_TRUE(save && save->Control());
+    const int id = TypePhoneIntoActionsCard(page, QStringLiteral("+7 911 000 0001"));
+    ASSERT_GT(id, 0);
+    QTest::mouseClick(qobject_cast<QWidget *>(save->Control()), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(kvtest::Shell(db, QStringLiteral("select phone from demo_customers where id = %1").arg(id)).trimmed(),
+              QStringLiteral("+7 911 000 0001"));
+    EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
+    ASSERT_FALSE(paints.texts.isEmpty()) << "the read said how far it was";
+    EXPECT_TRUE(paints.texts.last().contains(QStringLiteral("Прочитано строк"))) << paints.texts.last().toStdString();
+    for (QWidget *w : paints.windows)
+        EXPECT_EQ(w, f->Widget()->window()) << "over the window the user works in";
+    EXPECT_TRUE(f->Widget()->findChildren<QLabel *>(QStringLiteral("ReadProgressNotice")).isEmpty()) << "gone once done";
+
+    customers->Last();
+    EXPECT_EQ(customers->RecordCount(), 6000);
     Free(f);
     FreeModules();
 }

@@ -10,6 +10,7 @@
 #include "tests/common/SqliteShell.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <functional>
 
 using namespace kv;
@@ -262,6 +263,83 @@ TEST_P(TxTest, AWriteWaitsForAFileAnotherProgramHoldsWhileAReadStandsBetweenRows
         EXPECT_LT(clock.elapsed(), 3500) << "and not later than it";
         session->Rollback();
     }
+}
+
+// A write after another program has committed reads the rest of a read left between rows into memory first (SQLite
+// cannot begin a write on the state that read stands on). Every value comes back as the statement gave it — each kind,
+// an empty text and blob, a date text in a declared and an undeclared column, a row larger than the memory's blocks —
+// and the rows stay those of the state the read began with; a long such read says how far it is, and that it ended.
+TEST_P(TxTest, ARestReadIntoMemoryBeforeAWriteKeepsEveryValueAndTheReadsOwnState)
+{
+    if (IsPg())
+        GTEST_SKIP() << "a read between rows holds a state of the file on SQLite only";
+    Exec(QStringLiteral("create table kinds (id integer primary key, r real, t varchar(300), d date, b blob, big text)"));
+    Exec(QStringLiteral(
+        "insert into kinds (id, r, t, d, b, big) select i, case when i % 7 = 0 then null else i * 0.5 end, "
+        "'строка ' || i || substr(printf('%.250c', 'x'), 1, i % 250), "
+        "case when i % 5 = 0 then null else date('2025-01-01', '+' || (i % 300) || ' days') end, "
+        "case when i % 40 = 0 then zeroblob(0) else randomblob(i % 40) end, "
+        "case when i = 1500 then printf('%.600000c', 'y') when i = 1501 then '' end "
+        "from (with recursive s(i) as (select 1 union all select i + 1 from s where i < 3000) select i from s) n"));
+    session->Commit();
+    const QString sql = QStringLiteral("select id, r, t, d, b, big, substr(d, 1, 10) as u, '' as e, id / 3.0 as q "
+                                       "from kinds order by id");
+    auto Rows = [](TDbQuery &q) {
+        std::vector<QVariantList> rows;
+        for (; !q.Eof(); q.Next()) {
+            QVariantList r;
+            for (int c = 0; c < q.FieldCount(); ++c)
+                r.append(q.Field(c));
+            rows.push_back(r);
+        }
+        return rows;
+    };
+    auto other = NewSession();
+    TDbQuery expected(other.get(), sql);
+    expected.Execute();
+    expected.Next();
+    const std::vector<QVariantList> want = Rows(expected);
+    ASSERT_EQ(want.size(), 2999u);
+
+    struct Told {
+        qint64 rows;
+        bool over;
+    };
+    std::vector<Told> told;
+    SetDbReadProgressDelayMs(0);
+    SetDbReadProgressHook([&](qint64 rows, bool over) { told.push_back({rows, over}); });
+    const auto restore = qScopeGuard([] {
+        SetDbReadProgressHook({});
+        SetDbReadProgressDelayMs(200);
+    });
+
+    TDbQuery grid(session.get(), sql);
+    grid.Execute();
+    grid.Next();
+    // the other program changes rows the read has not reached
+    {
+        TDbQuery theirs(other.get(), QStringLiteral("update kinds set t = 'их', r = -1 where id in (2, 1500, 3000)"));
+        theirs.Execute();
+        other->Commit();
+    }
+    ASSERT_NO_THROW(Insert(1));
+    session->Commit();
+    ASSERT_FALSE(told.empty()) << "a long read said how far it was";
+    EXPECT_TRUE(told.back().over);
+    EXPECT_GE(told.back().rows, 2048);
+    EXPECT_FALSE(told.front().over);
+
+    const std::vector<QVariantList> got = Rows(grid);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t row = 0; row < want.size(); ++row)
+        for (int c = 0; c < want[row].size(); ++c) {
+            const QVariant &w = want[row][c], &g = got[row][c];
+            ASSERT_EQ(g.typeId(), w.typeId()) << "row " << row + 2 << " column " << c;
+            ASSERT_EQ(g.isNull(), w.isNull()) << "row " << row + 2 << " column " << c;
+            ASSERT_TRUE(g == w) << "row " << row + 2 << " column " << c << ": " << g.toString().left(40).toStdString()
+                                << " for " << w.toString().left(40).toStdString();
+        }
+    EXPECT_EQ(Value(QStringLiteral("select t from kinds where id = 1500")).toString(), QStringLiteral("их"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TxTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
