@@ -272,6 +272,47 @@ TEST_P(DataSetTest, EditChecksThatTheRowIsUnchanged)
     EXPECT_EQ(ds->State(), dsBrowse);
 }
 
+// A row another session holds right now (a row lock: PostgreSQL's alone) is edited all the same, so that what is
+// typed is kept; its post is refused while the row is held, the record staying in edit, goes through once the other
+// lets go, and is refused when the other changed the row meanwhile.
+TEST_P(DataSetTest, ARowAnotherSessionHoldsIsEditedAndCheckedAtItsPost)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "SQLite's writer holds the whole file, not a row";
+    auto ds = Items();
+    ds->Open();
+    auto other = NewSession();
+    Exec(QStringLiteral("set lock_timeout = 2000")); // a wait of the test's own session fails at once
+    TDbQuery(other.get(), QStringLiteral("set lock_timeout = 2000")).Execute();
+    const auto hold = [&other](int id) {
+        other->StartTransaction();
+        TDbQuery(other.get(), QStringLiteral("select id from items where id = %1 for update").arg(id)).Execute();
+    };
+    hold(1);
+    ASSERT_NO_THROW(ds->Edit());
+    ds->FieldByName(QStringLiteral("QTY"))->SetAsInteger(12);
+    EXPECT_THROW(ds->Post(), Exception);
+    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("QTY"))->AsInteger(), 12);
+    other->Rollback();
+    ds->Post();
+    EXPECT_EQ(Value(QStringLiteral("select qty from items where id = 1")).toInt(), 12);
+    session->Commit();
+
+    // held, and changed by the other before it lets go: the post is refused and his value stays
+    ds->Next();
+    hold(2);
+    ASSERT_NO_THROW(ds->Edit());
+    ds->FieldByName(QStringLiteral("QTY"))->SetAsInteger(22);
+    TDbQuery(other.get(), QStringLiteral("update items set qty = 21 where id = 2")).Execute();
+    other->Commit();
+    EXPECT_THROW(ds->Post(), Exception);
+    EXPECT_EQ(ds->State(), dsEdit);
+    session->Rollback();
+    EXPECT_EQ(Value(QStringLiteral("select qty from items where id = 2")).toInt(), 21);
+    ds->Cancel();
+}
+
 TEST_P(DataSetTest, BookmarksSurviveRefreshWhereTheRowSurvives)
 {
     auto ds = Items();
