@@ -87,6 +87,21 @@ bool ListNames(const TStringList &list, const QString &name)
 }
 
 bool IsWrittenKind(TTypeKind k) { return IsPlainValueKind(k) || k == tkChar || k == tkWChar; }
+
+// Whether reading the property only parses its text (the value set is a number, a name's value or a set),
+// so that no setter keeps the text itself.
+bool ParsedOnly(const TPropInfo &prop)
+{
+    switch (prop.Kind()) {
+    case tkInteger:
+    case tkEnumeration:
+    case tkSet:
+    case tkFloat:
+    case tkChar:
+    case tkWChar: return true;
+    default: return false;
+    }
+}
 } // namespace
 
 TSerializer::TSerializer() : m_include(std::make_unique<TStringList>()), m_exclude(std::make_unique<TStringList>()) {}
@@ -103,6 +118,9 @@ QString TSerializer::EncodeText(const QString &text)
 
 QString TSerializer::DecodeText(const QString &text)
 {
+    // most stored texts hold neither mark: three searches of the whole text each for nothing
+    if (!text.contains(QLatin1Char('%')) && !text.contains(QLatin1Char('&')))
+        return text;
     QString s = text;
     s.replace(QLatin1String("%lt;"), QLatin1String("<"));
     s.replace(QLatin1String("%gt;"), QLatin1String(">"));
@@ -302,7 +320,7 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
     std::sort(closing.begin(), closing.end(), before);
     const QChar *pos = begin;
     QString after; // the element read last, for those kept
-    QVarLengthArray<QString, 16> seen; // an object names a few properties: no table of its own
+    QVarLengthArray<QStringView, 16> seen; // an object names a few properties: no table of its own
     for (;;) {
         // the opening tag is the first one ahead: the reading goes on after its '>' (the text ends at a NUL)
         const QStringView tag = FirstTagName(QStringView(pos, end));
@@ -313,29 +331,31 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
         // the first closing tag after the opening one, as a search would find it; without one the
         // element reads as empty and the reading goes on after its opening tag
         const qsizetype from = pos - begin;
-        QString value;
+        QStringView value;
         bool closed = false;
-        if (const auto at = std::lower_bound(closing.cbegin(), closing.cend(), TClosing{QStringView(name), from}, before);
-            at != closing.cend() && at->name == QStringView(name)) {
-            value = text.mid(from, at->at - from);
+        if (const auto at = std::lower_bound(closing.cbegin(), closing.cend(), TClosing{tag, from}, before);
+            at != closing.cend() && at->name == tag) {
+            value = QStringView(text).mid(from, at->at - from);
             pos = begin + at->at + name.size() + 3;
             closed = true;
         }
         if (ListNames(*m_exclude, name))
             continue;
         const TPropInfo prop = GetPropInfo(object, name);
-        if (!prop.IsValid() || std::find(seen.cbegin(), seen.cend(), name) != seen.cend()) {
+        if (!prop.IsValid() || std::find(seen.cbegin(), seen.cend(), tag) != seen.cend()) {
             QStringList path = m_path;
             Irregular << (path << name).join(u'.');
         } else {
-            seen.append(name);
+            seen.append(tag);
         }
         if (prop.IsValid()) {
             after = prop.Name();
             TPathStep step(m_path, after);
-            ReadProperty(object, value, prop);
+            // a number, name or set is only parsed: it is read where it stands; what a setter may keep is copied
+            ReadProperty(object, ParsedOnly(prop) && !OnValue ? QString::fromRawData(value.data(), value.size())
+                                                               : value.toString(), prop);
         } else if (closed && SetsValues && IsKeptName(name)) {
-            Keep(object, after, name, value);
+            Keep(object, after, name, value.toString());
             after = name;
         }
     }
