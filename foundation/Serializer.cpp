@@ -59,14 +59,25 @@ bool TagAt(QStringView text, qsizetype at, QStringView name, bool slash)
            (!slash || text[at + 1] == u'/');
 }
 
+// The next "<" of the text from from on, or -1. A plain walk, as for the tag names: a view's search for one
+// character goes through the general substring search.
+qsizetype NextOpen(QStringView text, qsizetype from)
+{
+    const QChar *const end = text.data() + text.size();
+    for (const QChar *c = text.data() + from; c < end; ++c)
+        if (*c == u'<')
+            return c - text.data();
+    return -1;
+}
+
 // GetTagText as a view of the text, made of no tag strings: null when either tag is missing.
 QStringView TagTextView(QStringView text, QStringView name)
 {
-    for (qsizetype open = text.indexOf(u'<'); open >= 0; open = text.indexOf(u'<', open + 1)) {
+    for (qsizetype open = NextOpen(text, 0); open >= 0; open = NextOpen(text, open + 1)) {
         if (!TagAt(text, open, name, false))
             continue;
         const qsizetype from = open + name.size() + 2;
-        for (qsizetype close = text.indexOf(u'<', from); close >= 0; close = text.indexOf(u'<', close + 1))
+        for (qsizetype close = NextOpen(text, from); close >= 0; close = NextOpen(text, close + 1))
             if (TagAt(text, close, name, true))
                 return text.mid(from, close - from);
         return QStringView();
@@ -293,8 +304,9 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
         QStringView name;
         qsizetype at;
     };
+    // any order of names that keeps a name's tags together, in place, does
     const auto before = [](const TClosing &a, const TClosing &b) {
-        const int c = a.name.compare(b.name);
+        const int c = CompareByLength(a.name, b.name);
         return c < 0 || (c == 0 && a.at < b.at);
     };
     QVarLengthArray<TClosing, 64> closing;
@@ -326,7 +338,8 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
         const QStringView tag = FirstTagName(QStringView(pos, end));
         if (tag.isEmpty() || tag.data() + tag.size() >= stop)
             break;
-        const QString name = tag.toString();
+        // looked up and compared where it stands; what keeps the name copies it
+        const QString name = QString::fromRawData(tag.data(), tag.size());
         pos = tag.data() + tag.size() + 1;
         // the first closing tag after the opening one, as a search would find it; without one the
         // element reads as empty and the reading goes on after its opening tag
@@ -334,7 +347,7 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
         QStringView value;
         bool closed = false;
         if (const auto at = std::lower_bound(closing.cbegin(), closing.cend(), TClosing{tag, from}, before);
-            at != closing.cend() && at->name == tag) {
+            at != closing.cend() && CompareByLength(at->name, tag) == 0) {
             value = QStringView(text).mid(from, at->at - from);
             pos = begin + at->at + name.size() + 3;
             closed = true;
@@ -342,7 +355,8 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
         if (ListNames(*m_exclude, name))
             continue;
         const TPropInfo prop = GetPropInfo(object, name);
-        if (!prop.IsValid() || std::find(seen.cbegin(), seen.cend(), tag) != seen.cend()) {
+        if (!prop.IsValid() ||
+            std::any_of(seen.cbegin(), seen.cend(), [tag](QStringView s) { return CompareByLength(s, tag) == 0; })) {
             QStringList path = m_path;
             Irregular << (path << name).join(u'.');
         } else {
@@ -355,8 +369,8 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
             ReadProperty(object, ParsedOnly(prop) && !OnValue ? QString::fromRawData(value.data(), value.size())
                                                                : value.toString(), prop);
         } else if (closed && SetsValues && IsKeptName(name)) {
-            Keep(object, after, name, value.toString());
-            after = name;
+            Keep(object, after, tag.toString(), value.toString());
+            after = tag.toString();
         }
     }
 }

@@ -318,7 +318,9 @@ void TTaskRuntime::BuildObjects(TComponent *owner, TComponent *parent, int paren
 {
     // the document's tree, copied: building may add rows
     QList<TTaskCollectionObject *> children;
-    for (TTaskCollectionObject *row : m_task->Objects()->Tree().Children.value(parentId))
+    const QList<TTaskCollectionObject *> rows = m_task->Objects()->Tree().Children.value(parentId);
+    children.reserve(rows.size());
+    for (TTaskCollectionObject *row : rows)
         if (row->TypeCode() != obtContainer && row->ID() != parentId)
             children << row;
     const bool design = m_mode == TBuildMode::Design;

@@ -8,19 +8,14 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace kv {
 
 namespace {
-
-const QMetaObject *DeclaringClassOf(const QMetaObject *mo, int propIndex)
-{
-    while (mo && propIndex < mo->propertyOffset())
-        mo = mo->superClass();
-    return mo;
-}
 
 TTypeKind KindOf(const QMetaProperty &p)
 {
@@ -83,8 +78,19 @@ public:
             if (m.parameterCount() == 0 && name.startsWith("Is") && name.endsWith("Stored") && !storedMethods.contains(name))
                 storedMethods.insert(name, i);
         }
+        // each class of the chain with the index its own properties begin at, most derived first: a class's
+        // offset counts every class above it, asked again for each property
+        QVarLengthArray<std::pair<const QMetaObject *, int>, 16> chain;
+        for (const QMetaObject *c = mo; c; c = c->superClass())
+            chain.append({c, c->propertyOffset()});
+        const auto declaring = [&chain](int propIndex) -> const QMetaObject * {
+            for (const auto &[c, offset] : chain)
+                if (propIndex >= offset)
+                    return c;
+            return nullptr;
+        };
         for (int i = 0; i < mo->propertyCount(); ++i) {
-            const QMetaObject *decl = DeclaringClassOf(mo, i);
+            const QMetaObject *decl = declaring(i);
             if (!decl || IsQtClass(decl))
                 continue;
             const QMetaProperty mp = mo->property(i);
@@ -166,7 +172,8 @@ QString FoldedName(const QString &name)
 struct TClassProps {
     TPropList list;
     QHash<QString, qsizetype> byName;
-    QHash<QString, qsizetype> byWrittenName;
+    // sorted by CompareByLength: a look-up mostly compares lengths
+    std::vector<std::pair<QString, qsizetype>> byWrittenName;
 };
 
 const TClassProps &ClassProps(const QMetaObject *mo)
@@ -192,7 +199,9 @@ const TClassProps &ClassProps(const QMetaObject *mo)
         props->byName.insert(FoldedName(props->list.at(i).Name()), i);
     for (qsizetype i = 0; i < props->list.size(); ++i)
         if (const qsizetype first = props->byName.value(FoldedName(props->list.at(i).Name())); first == i)
-            props->byWrittenName.insert(props->list.at(i).Name(), i);
+            props->byWrittenName.emplace_back(props->list.at(i).Name(), i);
+    std::sort(props->byWrittenName.begin(), props->byWrittenName.end(),
+              [](const auto &a, const auto &b) { return CompareByLength(a.first, b.first) < 0; });
     cache.insert(mo, props);
     lastClass = mo;
     last = props.get();
@@ -224,8 +233,10 @@ TPropInfo GetPropInfo(const QMetaObject *mo, const QString &name)
         return TPropInfo();
     // every object read looks up each of its properties: a table, not a walk of the list
     const TClassProps &props = ClassProps(mo);
-    if (const auto written = props.byWrittenName.constFind(name); written != props.byWrittenName.constEnd())
-        return props.list.at(*written);
+    const auto written = std::lower_bound(props.byWrittenName.cbegin(), props.byWrittenName.cend(), name,
+                                          [](const auto &entry, const QString &n) { return CompareByLength(entry.first, n) < 0; });
+    if (written != props.byWrittenName.cend() && CompareByLength(written->first, name) == 0)
+        return props.list.at(written->second);
     const auto it = props.byName.constFind(FoldedName(name));
     return it == props.byName.constEnd() ? TPropInfo() : props.list.at(*it);
 }
