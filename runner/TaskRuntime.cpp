@@ -200,6 +200,9 @@ bool TTaskRuntime::BuildRoot()
         return false;
     const int rootId = m_root->OID();
     if (m_mode == TBuildMode::Design) {
+        // a designed root owns every object of the task
+        if (m_surface)
+            m_surface->ReserveComponents(m_surface->ComponentCount() + m_task->Objects()->Count());
         Build(m_surface, m_surface, rootId);
         return true;
     }
