@@ -59,14 +59,25 @@ bool TagAt(QStringView text, qsizetype at, QStringView name, bool slash)
            (!slash || text[at + 1] == u'/');
 }
 
+// The next "<" of the text from from on, or -1. A plain walk, as for the tag names: a view's search for one
+// character goes through the general substring search.
+qsizetype NextOpen(QStringView text, qsizetype from)
+{
+    const QChar *const end = text.data() + text.size();
+    for (const QChar *c = text.data() + from; c < end; ++c)
+        if (*c == u'<')
+            return c - text.data();
+    return -1;
+}
+
 // GetTagText as a view of the text, made of no tag strings: null when either tag is missing.
 QStringView TagTextView(QStringView text, QStringView name)
 {
-    for (qsizetype open = text.indexOf(u'<'); open >= 0; open = text.indexOf(u'<', open + 1)) {
+    for (qsizetype open = NextOpen(text, 0); open >= 0; open = NextOpen(text, open + 1)) {
         if (!TagAt(text, open, name, false))
             continue;
         const qsizetype from = open + name.size() + 2;
-        for (qsizetype close = text.indexOf(u'<', from); close >= 0; close = text.indexOf(u'<', close + 1))
+        for (qsizetype close = NextOpen(text, from); close >= 0; close = NextOpen(text, close + 1))
             if (TagAt(text, close, name, true))
                 return text.mid(from, close - from);
         return QStringView();
@@ -87,6 +98,21 @@ bool ListNames(const TStringList &list, const QString &name)
 }
 
 bool IsWrittenKind(TTypeKind k) { return IsPlainValueKind(k) || k == tkChar || k == tkWChar; }
+
+// Whether reading the property only parses its text (the value set is a number, a name's value or a set),
+// so that no setter keeps the text itself.
+bool ParsedOnly(const TPropInfo &prop)
+{
+    switch (prop.Kind()) {
+    case tkInteger:
+    case tkEnumeration:
+    case tkSet:
+    case tkFloat:
+    case tkChar:
+    case tkWChar: return true;
+    default: return false;
+    }
+}
 } // namespace
 
 TSerializer::TSerializer() : m_include(std::make_unique<TStringList>()), m_exclude(std::make_unique<TStringList>()) {}
@@ -103,6 +129,9 @@ QString TSerializer::EncodeText(const QString &text)
 
 QString TSerializer::DecodeText(const QString &text)
 {
+    // most stored texts hold neither mark: three searches of the whole text each for nothing
+    if (!text.contains(QLatin1Char('%')) && !text.contains(QLatin1Char('&')))
+        return text;
     QString s = text;
     s.replace(QLatin1String("%lt;"), QLatin1String("<"));
     s.replace(QLatin1String("%gt;"), QLatin1String(">"));
@@ -275,8 +304,9 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
         QStringView name;
         qsizetype at;
     };
+    // any order of names that keeps a name's tags together, in place, does
     const auto before = [](const TClosing &a, const TClosing &b) {
-        const int c = a.name.compare(b.name);
+        const int c = CompareByLength(a.name, b.name);
         return c < 0 || (c == 0 && a.at < b.at);
     };
     QVarLengthArray<TClosing, 64> closing;
@@ -302,41 +332,45 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
     std::sort(closing.begin(), closing.end(), before);
     const QChar *pos = begin;
     QString after; // the element read last, for those kept
-    QVarLengthArray<QString, 16> seen; // an object names a few properties: no table of its own
+    QVarLengthArray<QStringView, 16> seen; // an object names a few properties: no table of its own
     for (;;) {
         // the opening tag is the first one ahead: the reading goes on after its '>' (the text ends at a NUL)
         const QStringView tag = FirstTagName(QStringView(pos, end));
         if (tag.isEmpty() || tag.data() + tag.size() >= stop)
             break;
-        const QString name = tag.toString();
+        // looked up and compared where it stands; what keeps the name copies it
+        const QString name = QString::fromRawData(tag.data(), tag.size());
         pos = tag.data() + tag.size() + 1;
         // the first closing tag after the opening one, as a search would find it; without one the
         // element reads as empty and the reading goes on after its opening tag
         const qsizetype from = pos - begin;
-        QString value;
+        QStringView value;
         bool closed = false;
-        if (const auto at = std::lower_bound(closing.cbegin(), closing.cend(), TClosing{QStringView(name), from}, before);
-            at != closing.cend() && at->name == QStringView(name)) {
-            value = text.mid(from, at->at - from);
+        if (const auto at = std::lower_bound(closing.cbegin(), closing.cend(), TClosing{tag, from}, before);
+            at != closing.cend() && CompareByLength(at->name, tag) == 0) {
+            value = QStringView(text).mid(from, at->at - from);
             pos = begin + at->at + name.size() + 3;
             closed = true;
         }
         if (ListNames(*m_exclude, name))
             continue;
         const TPropInfo prop = GetPropInfo(object, name);
-        if (!prop.IsValid() || std::find(seen.cbegin(), seen.cend(), name) != seen.cend()) {
+        if (!prop.IsValid() ||
+            std::any_of(seen.cbegin(), seen.cend(), [tag](QStringView s) { return CompareByLength(s, tag) == 0; })) {
             QStringList path = m_path;
             Irregular << (path << name).join(u'.');
         } else {
-            seen.append(name);
+            seen.append(tag);
         }
         if (prop.IsValid()) {
             after = prop.Name();
             TPathStep step(m_path, after);
-            ReadProperty(object, value, prop);
+            // a number, name or set is only parsed: it is read where it stands; what a setter may keep is copied
+            ReadProperty(object, ParsedOnly(prop) && !OnValue ? QString::fromRawData(value.data(), value.size())
+                                                               : value.toString(), prop);
         } else if (closed && SetsValues && IsKeptName(name)) {
-            Keep(object, after, name, value);
-            after = name;
+            Keep(object, after, tag.toString(), value.toString());
+            after = tag.toString();
         }
     }
 }

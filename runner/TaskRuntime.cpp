@@ -200,6 +200,9 @@ bool TTaskRuntime::BuildRoot()
         return false;
     const int rootId = m_root->OID();
     if (m_mode == TBuildMode::Design) {
+        // a designed root owns every object of the task
+        if (m_surface)
+            m_surface->ReserveComponents(m_surface->ComponentCount() + m_task->Objects()->Count());
         Build(m_surface, m_surface, rootId);
         return true;
     }
@@ -318,7 +321,9 @@ void TTaskRuntime::BuildObjects(TComponent *owner, TComponent *parent, int paren
 {
     // the document's tree, copied: building may add rows
     QList<TTaskCollectionObject *> children;
-    for (TTaskCollectionObject *row : m_task->Objects()->Tree().Children.value(parentId))
+    const QList<TTaskCollectionObject *> rows = m_task->Objects()->Tree().Children.value(parentId);
+    children.reserve(rows.size());
+    for (TTaskCollectionObject *row : rows)
         if (row->TypeCode() != obtContainer && row->ID() != parentId)
             children << row;
     const bool design = m_mode == TBuildMode::Design;

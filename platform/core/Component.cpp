@@ -127,6 +127,15 @@ TComponent *TComponent::FindComponent(const QString &name) const
     return m_links->names.value(TNameKey{name});
 }
 
+void TComponent::ReserveComponents(int count)
+{
+    if (count <= ComponentCount())
+        return;
+    TLinks &links = Links();
+    links.components.reserve(count);
+    links.names.reserve(count);
+}
+
 void TComponent::InsertComponent(TComponent *component)
 {
     if (!component || component->m_owner == this)

@@ -132,6 +132,9 @@ public:
 
     // Owned components in creation order.
     int ComponentCount() const { return m_links ? int(m_links->components.size()) : 0; }
+    // Room for count owned components in all: a builder that knows how many it makes spares the list and the
+    // name table their growing (each step copies them to new memory).
+    void ReserveComponents(int count);
     TComponent *Components(int index) const; // raises EListError when out of range
     const QList<TComponent *> &ComponentList() const { return m_links.OrEmpty().components; }
     int ComponentIndex() const; // position in the owner's list, -1 without owner

@@ -8,19 +8,14 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace kv {
 
 namespace {
-
-const QMetaObject *DeclaringClassOf(const QMetaObject *mo, int propIndex)
-{
-    while (mo && propIndex < mo->propertyOffset())
-        mo = mo->superClass();
-    return mo;
-}
 
 TTypeKind KindOf(const QMetaProperty &p)
 {
@@ -70,16 +65,32 @@ public:
         TPropList list;
         QHash<QString, int> slotOf;
         // the "Is<Name>Stored()" methods looked up in one walk, the most derived first (as indexOfMethod finds
-        // them): one look-up a property walked every method of the class again
+        // them): one look-up a property walked every method of the class again. Only our classes declare them,
+        // so the walk stops where Qt's own base classes begin (a line edit has some two hundred methods of Qt's).
         QHash<QByteArray, int> storedMethods;
-        for (int i = mo->methodCount() - 1; i >= 0; --i) {
+        int ownFrom = mo->methodCount();
+        for (const QMetaObject *c = mo; c; c = c->superClass())
+            if (!IsQtClass(c))
+                ownFrom = c->methodOffset();
+        for (int i = mo->methodCount() - 1; i >= ownFrom; --i) {
             const QMetaMethod m = mo->method(i);
             const QByteArray name = m.name();
             if (m.parameterCount() == 0 && name.startsWith("Is") && name.endsWith("Stored") && !storedMethods.contains(name))
                 storedMethods.insert(name, i);
         }
+        // each class of the chain with the index its own properties begin at, most derived first: a class's
+        // offset counts every class above it, asked again for each property
+        QVarLengthArray<std::pair<const QMetaObject *, int>, 16> chain;
+        for (const QMetaObject *c = mo; c; c = c->superClass())
+            chain.append({c, c->propertyOffset()});
+        const auto declaring = [&chain](int propIndex) -> const QMetaObject * {
+            for (const auto &[c, offset] : chain)
+                if (propIndex >= offset)
+                    return c;
+            return nullptr;
+        };
         for (int i = 0; i < mo->propertyCount(); ++i) {
-            const QMetaObject *decl = DeclaringClassOf(mo, i);
+            const QMetaObject *decl = declaring(i);
             if (!decl || IsQtClass(decl))
                 continue;
             const QMetaProperty mp = mo->property(i);
@@ -141,12 +152,28 @@ bool TPropInfo::IsCollection() const
 
 namespace {
 
+// A property name folded for a look-up regardless of case: moc's names are plain ASCII, folded here without
+// the general case table (a class's table folds each of its some sixty names once).
+QString FoldedName(const QString &name)
+{
+    QString folded = name;
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        const char16_t c = folded.at(i).unicode();
+        if (c >= 128)
+            return name.toCaseFolded();
+        if (c >= u'A' && c <= u'Z')
+            folded[i] = QChar(char16_t(c + (u'a' - u'A')));
+    }
+    return folded;
+}
+
 // A class's published properties and, by case-folded name, the first of them with each name; by the
 // name as written too (what a reading meets), so that most look-ups fold no case.
 struct TClassProps {
     TPropList list;
     QHash<QString, qsizetype> byName;
-    QHash<QString, qsizetype> byWrittenName;
+    // sorted by CompareByLength: a look-up mostly compares lengths
+    std::vector<std::pair<QString, qsizetype>> byWrittenName;
 };
 
 const TClassProps &ClassProps(const QMetaObject *mo)
@@ -169,10 +196,12 @@ const TClassProps &ClassProps(const QMetaObject *mo)
     auto props = std::make_shared<TClassProps>();
     props->list = TPropListBuilder::Build(mo);
     for (qsizetype i = props->list.size() - 1; i >= 0; --i) // backwards: the first of a name stays
-        props->byName.insert(props->list.at(i).Name().toCaseFolded(), i);
+        props->byName.insert(FoldedName(props->list.at(i).Name()), i);
     for (qsizetype i = 0; i < props->list.size(); ++i)
-        if (const qsizetype first = props->byName.value(props->list.at(i).Name().toCaseFolded()); first == i)
-            props->byWrittenName.insert(props->list.at(i).Name(), i);
+        if (const qsizetype first = props->byName.value(FoldedName(props->list.at(i).Name())); first == i)
+            props->byWrittenName.emplace_back(props->list.at(i).Name(), i);
+    std::sort(props->byWrittenName.begin(), props->byWrittenName.end(),
+              [](const auto &a, const auto &b) { return CompareByLength(a.first, b.first) < 0; });
     cache.insert(mo, props);
     lastClass = mo;
     last = props.get();
@@ -204,9 +233,11 @@ TPropInfo GetPropInfo(const QMetaObject *mo, const QString &name)
         return TPropInfo();
     // every object read looks up each of its properties: a table, not a walk of the list
     const TClassProps &props = ClassProps(mo);
-    if (const auto written = props.byWrittenName.constFind(name); written != props.byWrittenName.constEnd())
-        return props.list.at(*written);
-    const auto it = props.byName.constFind(name.toCaseFolded());
+    const auto written = std::lower_bound(props.byWrittenName.cbegin(), props.byWrittenName.cend(), name,
+                                          [](const auto &entry, const QString &n) { return CompareByLength(entry.first, n) < 0; });
+    if (written != props.byWrittenName.cend() && CompareByLength(written->first, name) == 0)
+        return props.list.at(written->second);
+    const auto it = props.byName.constFind(FoldedName(name));
     return it == props.byName.constEnd() ? TPropInfo() : props.list.at(*it);
 }
 

@@ -125,6 +125,17 @@ TPropList SortedPropList(const TPropList &list);
 
 // By name without regard to case; invalid when not published.
 TPropInfo GetPropInfo(const QMetaObject *mo, const QString &name);
+// Names ordered by length, then by their code units: below zero when a comes first, zero when they are the
+// same. The short names of a table or a text mostly differ in length, so most comparisons end there.
+inline int CompareByLength(QStringView a, QStringView b) noexcept
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return a[i].unicode() < b[i].unicode() ? -1 : 1;
+    return 0;
+}
 TPropInfo GetPropInfo(const QObject *obj, const QString &name);
 bool IsPublishedProp(const QObject *obj, const QString &name);
 // Type information of a named property; invalid QMetaType when not published.

@@ -84,6 +84,42 @@ TEST(Serializer, RoundTripOfEveryPropertyKind)
     EXPECT_EQ(ObjectToText(&b), text);
 }
 
+// What a reading keeps (texts, variants, names, nested objects' texts) is its own: the text it was read from,
+// overwritten where it stands afterwards, changes none of it. A number, name or set is parsed where it stands.
+TEST(Serializer, WhatAReadingKeepsOutlivesTheTextItWasReadFrom)
+{
+    TAllKinds a;
+    Fill(a);
+    QString text = ObjectToText(&a);
+    text.detach();
+    TAllKinds b;
+    ObjectFromText(&b, text);
+    text.fill(QLatin1Char('X')); // the only copy of those characters, overwritten in place
+
+    EXPECT_EQ(b.m_caption, a.m_caption);
+    EXPECT_TRUE(VarSameValue(b.m_value, a.m_value));
+    EXPECT_EQ(b.Font()->m_name, QStringLiteral("Calibri"));
+    EXPECT_EQ(b.Inner()->m_text, QStringLiteral("inner"));
+    EXPECT_EQ(b.Legends()->ItemAs<TLegend>(0)->m_caption, QStringLiteral("Первый <1>"));
+    EXPECT_TRUE(b.Lines()->Equals(a.Lines()));
+    EXPECT_EQ(b.m_width, a.m_width);
+    EXPECT_EQ(b.m_kind, a.m_kind);
+    EXPECT_EQ(b.m_styles, a.m_styles);
+    EXPECT_DOUBLE_EQ(b.m_ratio, a.m_ratio);
+
+    // the elements no property takes are kept as read, by name, after the property they followed
+    QString unknown = QStringLiteral("<TAllKinds><Width>5</Width><Extra.One>kept text</Extra.One></TAllKinds>");
+    unknown.detach();
+    TAllKinds c;
+    ObjectFromText(&c, unknown);
+    unknown.fill(QLatin1Char('X'));
+    const QList<TKeptElement> kept = KeptElements(&c);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.at(0).After, QStringLiteral("Width"));
+    EXPECT_EQ(kept.at(0).Name, QStringLiteral("Extra.One"));
+    EXPECT_EQ(kept.at(0).Text, QStringLiteral("kept text"));
+}
+
 TEST(Serializer, StoredExampleLayout)
 {
     TXMLItem item;
